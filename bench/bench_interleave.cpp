@@ -1,0 +1,102 @@
+// InterleaveText against a naive loop and against the cost of merely filling
+// and copying a buffer of the output's size. Run: build/release/bench/bench_interleave
+#include "interleave/Interleave.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+using varnelo::TSuffixKind;
+
+// Mixed CJK and ASCII, about one Han character in three, with a CR LF now and then.
+std::u16string MixedText(std::size_t length)
+{
+    const std::u16string han = u"你好世界生成随机数字字母文本工具";
+    std::u16string text;
+    text.reserve(length);
+    std::mt19937 engine(42);
+    while (text.size() < length) {
+        const auto roll = engine() % 100;
+        if (roll < 33)
+            text.push_back(han[engine() % han.size()]);
+        else if (roll == 99 && text.size() + 2 <= length)
+            text.append(u"\r\n");
+        else
+            text.push_back(static_cast<char16_t>(u' ' + engine() % 95));
+    }
+    return text;
+}
+
+void SetCounters(benchmark::State &state, std::size_t units)
+{
+    state.counters["units/s"] = benchmark::Counter(static_cast<double>(units) * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+
+void BM_InterleaveText(benchmark::State &state)
+{
+    const auto kind = static_cast<TSuffixKind>(state.range(1));
+    const std::u16string input = MixedText(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::u16string output = varnelo::InterleaveText(input, kind);
+        benchmark::DoNotOptimize(output.data());
+    }
+    SetCounters(state, input.size());
+}
+
+// One string append per character and a library distribution per draw.
+void BM_NaiveLoop(benchmark::State &state)
+{
+    const std::u16string input = MixedText(static_cast<std::size_t>(state.range(0)));
+    const std::u16string_view alphabet = varnelo::SuffixAlphabet(TSuffixKind::skDigitOrLetter);
+    std::mt19937_64 engine(7);
+    for (auto _ : state) {
+        std::uniform_int_distribution<std::size_t> draw(0, alphabet.size() - 1);
+        std::u16string output;
+        for (const char16_t unit : input) {
+            output += unit;
+            output += alphabet[draw(engine)];
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    SetCounters(state, input.size());
+}
+
+// The floor: a fresh buffer of the output's size, written once and filled.
+void BM_FillAndCopyLimit(benchmark::State &state)
+{
+    const std::u16string input = MixedText(static_cast<std::size_t>(state.range(0)));
+    const std::size_t n = input.size();
+    for (auto _ : state) {
+        std::u16string output(2 * n, u'\0');
+        std::memcpy(output.data(), input.data(), 2 * n);
+        std::memcpy(output.data() + n, input.data(), 2 * n);
+        benchmark::DoNotOptimize(output.data());
+    }
+    SetCounters(state, n);
+}
+
+void Sizes(benchmark::internal::Benchmark *benchmark)
+{
+    for (const long size : {1000L, 1000000L, 8000000L, 10000000L})
+        benchmark->Arg(size);
+}
+
+void SizesAndKinds(benchmark::internal::Benchmark *benchmark)
+{
+    for (const long size : {1000L, 1000000L, 8000000L, 10000000L})
+        for (long kind = 0; kind < 4; ++kind)
+            benchmark->Args({size, kind});
+}
+
+} // namespace
+
+BENCHMARK(BM_InterleaveText)->Apply(SizesAndKinds)->ArgNames({"units", "kind"});
+BENCHMARK(BM_NaiveLoop)->Apply(Sizes)->ArgName("units");
+BENCHMARK(BM_FillAndCopyLimit)->Apply(Sizes)->ArgName("units");
+
+BENCHMARK_MAIN();

@@ -1,0 +1,271 @@
+// The random sources: exact alphabets, every symbol reached, uniformity,
+// reproducible seeding and fresh seeds in every run.
+#include "interleave/Interleave.h"
+#include "interleave/RandomSources.h"
+#include "tests/RandomStatistics.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <climits>
+
+using namespace varnelo;
+Q_DECLARE_METATYPE(varnelo::TSuffixKind)
+
+namespace {
+
+std::u16string LongText(std::size_t length)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text.push_back(i % 3 == 0 ? u'字' : static_cast<char16_t>(u'a' + i % 26));
+    return text;
+}
+
+// The fillers at the odd positions of an interleaved BMP text without line breaks.
+std::u16string FillersOf(const std::u16string &interleaved)
+{
+    std::u16string fillers;
+    for (std::size_t i = 1; i < interleaved.size(); i += 2)
+        fillers.push_back(interleaved[i]);
+    return fillers;
+}
+
+} // namespace
+
+class TestRandomSources : public QObject {
+    Q_OBJECT
+
+private slots:
+    void alphabets_data();
+    void alphabets();
+    void namedSourcesMatchTheirKind_data();
+    void namedSourcesMatchTheirKind();
+    void fillersAreUniform_data();
+    void fillersAreUniform();
+    void randomInRange_data();
+    void randomInRange();
+    void randomInRangeCoversTheFullRange();
+    void goldenOutputs_data();
+    void goldenOutputs();
+    void sameSeedSameFillers();
+    void splittingTheTextKeepsTheFillers_data();
+    void splittingTheTextKeepsTheFillers();
+    void separateRunsDrawDifferentFillers();
+};
+
+void TestRandomSources::alphabets_data()
+{
+    QTest::addColumn<TSuffixKind>("kind");
+    QTest::addColumn<QString>("alphabet");
+    QTest::newRow("digit") << TSuffixKind::skDigit << "0123456789";
+    QTest::newRow("lower") << TSuffixKind::skLowerLetter << "abcdefghijklmnopqrstuvwxyz";
+    QTest::newRow("upper") << TSuffixKind::skUpperLetter << "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QTest::newRow("digit or letter")
+        << TSuffixKind::skDigitOrLetter << "1234567890abcdefghijklmnopqrstuvwxyz";
+}
+
+// Every filler is one character of the alphabet, and every character occurs.
+void TestRandomSources::alphabets()
+{
+    QFETCH(TSuffixKind, kind);
+    QFETCH(QString, alphabet);
+    QCOMPARE(QString::fromStdU16String(std::u16string(SuffixAlphabet(kind))), alphabet);
+
+    SeedRandom(20261215);
+    QSet<QChar> seen;
+    for (int i = 0; i < 5000; ++i) {
+        const QString filler = QString::fromStdU16String(RandomSuffix(kind));
+        QCOMPARE(filler.size(), 1);
+        QVERIFY2(alphabet.contains(filler), qPrintable(filler));
+        seen.insert(filler[0]);
+    }
+    QCOMPARE(seen.size(), alphabet.size());
+}
+
+void TestRandomSources::namedSourcesMatchTheirKind_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("alphabet");
+    QTest::newRow("RandomLowerLetter") << 0 << "abcdefghijklmnopqrstuvwxyz";
+    QTest::newRow("RandomUpperLetter") << 1 << "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QTest::newRow("RandomDigitOrLetter") << 2 << "1234567890abcdefghijklmnopqrstuvwxyz";
+}
+
+void TestRandomSources::namedSourcesMatchTheirKind()
+{
+    QFETCH(int, source);
+    QFETCH(QString, alphabet);
+    SeedRandom(7);
+    QSet<QChar> seen;
+    for (int i = 0; i < 3000; ++i) {
+        const std::u16string filler = source == 0   ? RandomLowerLetter()
+                                      : source == 1 ? RandomUpperLetter()
+                                                    : RandomDigitOrLetter();
+        QCOMPARE(filler.size(), std::size_t{1});
+        QVERIFY(alphabet.contains(QChar(filler[0])));
+        seen.insert(QChar(filler[0]));
+    }
+    QCOMPARE(seen.size(), alphabet.size());
+}
+
+void TestRandomSources::fillersAreUniform_data()
+{
+    alphabets_data();
+}
+
+// Single fillers and pairs of neighbouring fillers (which share a 64-bit draw)
+// from the generation loop are uniform within a 0.1 % chi-square bound.
+void TestRandomSources::fillersAreUniform()
+{
+    QFETCH(TSuffixKind, kind);
+    QFETCH(QString, alphabet);
+    const auto symbols = static_cast<std::size_t>(alphabet.size());
+
+    SeedRandom(424242);
+    const std::u16string fillers = FillersOf(InterleaveText(LongText(600000), kind));
+    std::vector<long> singles(symbols), pairs(symbols * symbols);
+    for (std::size_t i = 0; i < fillers.size(); ++i) {
+        const auto index = static_cast<std::size_t>(alphabet.indexOf(QChar(fillers[i])));
+        QVERIFY(index < symbols);
+        ++singles[index];
+        if (i % 2 == 1) {
+            const auto previous =
+                static_cast<std::size_t>(alphabet.indexOf(QChar(fillers[i - 1])));
+            ++pairs[previous * symbols + index];
+        }
+    }
+    const double single = test::ChiSquare(singles);
+    const double pair = test::ChiSquare(pairs);
+    QVERIFY2(single < test::ChiSquareBound(int(symbols) - 1), qPrintable(QString::number(single)));
+    QVERIFY2(pair < test::ChiSquareBound(int(symbols * symbols) - 1),
+             qPrintable(QString::number(pair)));
+}
+
+void TestRandomSources::randomInRange_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("digits") << 0 << 9 << 0 << 9;
+    QTest::newRow("small range across zero") << -3 << 3 << -3 << 3;
+    QTest::newRow("single value") << 7 << 7 << 7 << 7;
+    QTest::newRow("single minimum") << INT_MIN << INT_MIN << INT_MIN << INT_MIN;
+    QTest::newRow("reversed bounds") << 4 << -4 << -4 << 4;
+    QTest::newRow("top of the range") << INT_MAX - 2 << INT_MAX << INT_MAX - 2 << INT_MAX;
+}
+
+// Every value of a small range is reached and nothing outside it.
+void TestRandomSources::randomInRange()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    SeedRandom(99);
+    QSet<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int value = RandomInRange(from, to);
+        QVERIFY(value >= low && value <= high);
+        seen.insert(value);
+    }
+    QCOMPARE(seen.size(), high - low + 1);
+}
+
+// The full 32-bit range: no overflow, and both signs and all 32 bits vary.
+void TestRandomSources::randomInRangeCoversTheFullRange()
+{
+    SeedRandom(5);
+    std::uint32_t ones = 0, zeros = 0;
+    std::vector<long> buckets(16);
+    for (int i = 0; i < 32000; ++i) {
+        const auto value = static_cast<std::uint32_t>(RandomInRange(INT_MIN, INT_MAX));
+        ones |= value;
+        zeros |= ~value;
+        ++buckets[value >> 28];
+    }
+    QCOMPARE(ones, 0xffffffffu);
+    QCOMPARE(zeros, 0xffffffffu);
+    QVERIFY(test::ChiSquare(buckets) < test::ChiSquareBound(15));
+}
+
+void TestRandomSources::goldenOutputs_data()
+{
+    QTest::addColumn<TSuffixKind>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("digit") << TSuffixKind::skDigit << QString::fromUtf16(u"你8好0，4a4b2c9d4e4f6g7h8i5j4k0l9m1n3o8p2q1");
+    QTest::newRow("lower") << TSuffixKind::skLowerLetter << QString::fromUtf16(u"你u好x，uaqbycsdueofsgahjiyjjkglzmunaodpwqc");
+    QTest::newRow("upper") << TSuffixKind::skUpperLetter << QString::fromUtf16(u"你U好X，UaQbYcSdUeOfSgAhJiYjJkGlZmUnAoDpWqC");
+    QTest::newRow("digit or letter") << TSuffixKind::skDigitOrLetter << QString::fromUtf16(u"你s好y，jagbkcidbejfog1hdirjbk7lnm1n7o0prqw");
+}
+
+// Pinned outputs: a change to the generator or the batching shows up here.
+void TestRandomSources::goldenOutputs()
+{
+    QFETCH(TSuffixKind, kind);
+    QFETCH(QString, expected);
+    SeedRandom(1);
+    const QString produced = QString::fromStdU16String(InterleaveText(u"你好，abcdefghijklmnopq", kind));
+    QCOMPARE(produced, expected);
+}
+
+void TestRandomSources::sameSeedSameFillers()
+{
+    const std::u16string text = LongText(1000);
+    SeedRandom(123);
+    const std::u16string first = InterleaveText(text, TSuffixKind::skDigitOrLetter);
+    const std::int32_t firstNumber = RandomInRange(INT_MIN, INT_MAX);
+    SeedRandom(123);
+    QVERIFY(InterleaveText(text, TSuffixKind::skDigitOrLetter) == first);
+    QCOMPARE(RandomInRange(INT_MIN, INT_MAX), firstNumber);
+    SeedRandom(124);
+    QVERIFY(InterleaveText(text, TSuffixKind::skDigitOrLetter) != first);
+}
+
+void TestRandomSources::splittingTheTextKeepsTheFillers_data()
+{
+    alphabets_data();
+}
+
+// Interleaving a text piece by piece gives the whole text's result, at every
+// split between characters, even across a batch of fillers.
+void TestRandomSources::splittingTheTextKeepsTheFillers()
+{
+    QFETCH(TSuffixKind, kind);
+    const std::u16string text = u"ab\r\ncd你好\U0001F600\t x\ry\nz，\U00020000末尾\r\n一二三四五六七八九十";
+    SeedRandom(31337);
+    const std::u16string whole = InterleaveText(text, kind);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        const bool insidePair = cut > 0 && cut < text.size() &&
+                                ((text[cut - 1] == u'\r' && text[cut] == u'\n') ||
+                                 (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF));
+        if (insidePair)
+            continue;
+        SeedRandom(31337);
+        const std::u16string_view view(text);
+        std::u16string pieces = InterleaveText(view.substr(0, cut), kind);
+        pieces += InterleaveText(view.substr(cut), kind);
+        QVERIFY2(pieces == whole, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+    }
+}
+
+// Two runs of a small program without a seed draw different fillers.
+void TestRandomSources::separateRunsDrawDifferentFillers()
+{
+    auto run = [] {
+        QProcess process;
+        process.start(QStringLiteral(VARNELO_PRINT_FILLERS));
+        if (!process.waitForFinished(30000))
+            return QByteArray();
+        return process.readAllStandardOutput();
+    };
+    const QByteArray first = run();
+    const QByteArray second = run();
+    QCOMPARE(first.size(), 128);
+    QCOMPARE(second.size(), 128);
+    QVERIFY(first != second);
+}
+
+QTEST_GUILESS_MAIN(TestRandomSources)
+#include "tst_randomsources.moc"
