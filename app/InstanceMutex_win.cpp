@@ -1,0 +1,29 @@
+// Windows guard: a named mutex in the user's session. The handle stays open
+// for the life of the process; Windows closes it when the process ends.
+#include "app/InstanceMutex.h"
+
+#include <windows.h>
+
+namespace varnelo {
+namespace {
+
+HANDLE InstanceMutex = nullptr;
+
+} // namespace
+
+InstanceClaimResult ClaimInstanceMutex()
+{
+    InstanceMutex = CreateMutexW(nullptr, TRUE, L"xxxxxxxxxxx");
+    if (InstanceMutex == nullptr)
+        return {InstanceClaim::Failed,
+                std::string(kInstanceMutexName) + ": CreateMutexW failed with error " +
+                    std::to_string(GetLastError())};
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(InstanceMutex);
+        InstanceMutex = nullptr;
+        return {InstanceClaim::HeldElsewhere, {}};
+    }
+    return {InstanceClaim::Acquired, {}};
+}
+
+} // namespace varnelo

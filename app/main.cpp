@@ -1,0 +1,54 @@
+// Start-up: the single-instance guard before anything else, then the
+// application, its style and title, the main window and the event loop.
+#include "app/InstanceMutex.h"
+#include "app/StartupMessages.h"
+#include "ui/ApplicationTitle.h"
+#include "ui/StyleManager.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
+
+int main(int, char *argv[])
+{
+    const varnelo::InstanceClaimResult guard = varnelo::ClaimInstanceMutex();
+    if (guard.claim == varnelo::InstanceClaim::HeldElsewhere)
+        return 0;
+    if (guard.claim == varnelo::InstanceClaim::Failed) {
+        std::fprintf(stderr, "varnelo: cannot set up the single-instance lock: %s\n",
+                     guard.reason.c_str());
+        return 1;
+    }
+
+    // The program reads no command line: the toolkit sees the program's name only.
+    int argumentCount = 1;
+    char *arguments[] = {argv[0], nullptr};
+    varnelo::ExitQuietlyIfTheWindowSystemFails();
+    QApplication application(argumentCount, arguments);
+    varnelo::RestoreMessageHandling();
+
+    QApplication::setApplicationName(QStringLiteral("Varnelo"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/varnelo.png")));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    // The toolkit's own texts (context menus, dialog buttons) in Chinese.
+    QTranslator toolkitTexts;
+    if (toolkitTexts.load(QStringLiteral(":/translations/qtbase_zh_CN.qm")))
+        QApplication::installTranslator(&toolkitTexts);
+
+    varnelo::TrySetStyle(QString::fromLatin1(varnelo::kLightStyleName), true);
+    varnelo::SetApplicationTitle(QStringLiteral("xxxxxxxxxxx"));
+
+    TForm1 form;
+    form.show();
+    QApplication::exec();
+
+    SoftName.clear();
+    SoftCode.clear();
+    return 0;
+}
