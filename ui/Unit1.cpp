@@ -5,6 +5,8 @@
 #include "ui/ExactPlainTextEdit.h"
 #include "ui/GenerateText.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +22,23 @@ QString SoftCode;
 
 namespace {
 
-// "宋体" where it exists; elsewhere comparable CJK serif faces of the same size.
+// "宋体" where it exists; elsewhere a comparable CJK serif face of the same size.
+QString WindowFontFamily()
+{
+    const QStringList candidates = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                                    QStringLiteral("AR PL UMing CN"),
+                                    QStringLiteral("Noto Serif CJK SC")};
+    for (const QString &family : candidates) {
+        if (QFontDatabase::hasFamily(family))
+            return family;
+    }
+    return candidates.front();
+}
+
 QFont WindowFont(int pixelSize)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                      QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")});
+    static const QString family = WindowFontFamily();
+    QFont font(family);
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Normal);
     return font;
@@ -65,6 +78,9 @@ TForm1::TForm1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(519, 508);
+    // Application-wide rather than on the window alone: the style sheet's polish
+    // resets the inherited font of the tab pages to the application's.
+    QApplication::setFont(WindowFont(12));
     setFont(WindowFont(12));
     setWindowIcon(QIcon(QStringLiteral(":/images/varnelo.png")));
     CreateControls();
@@ -94,9 +110,9 @@ void TForm1::CreateControls()
     Button2->setText(QStringLiteral("软件更新"));
 
     PageControl1 = Place<QTabWidget>(this, "PageControl1", 0, 0, 519, 452);
-    TabSheet1 = new QWidget;
+    TabSheet1 = new QWidget(PageControl1);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget;
+    TabSheet2 = new QWidget(PageControl1);
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet1, QString());
     PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
