@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release
-exec build/release/bench/bench_interleave --benchmark_min_time=0.1
+exec build/release/app/varnelo
