@@ -12,8 +12,9 @@ namespace {
 
 using varnelo::TSuffixKind;
 
-// Mixed CJK and ASCII, about one Han character in three, with a CR LF now and then.
-std::u16string MixedText(std::size_t length)
+// Mixed CJK and ASCII, about one Han character in three; with lineBreaks, a
+// CR LF about every hundred units.
+std::u16string MixedText(std::size_t length, bool lineBreaks = false)
 {
     const std::u16string han = u"你好世界生成随机数字字母文本工具";
     std::u16string text;
@@ -23,7 +24,7 @@ std::u16string MixedText(std::size_t length)
         const auto roll = engine() % 100;
         if (roll < 33)
             text.push_back(han[engine() % han.size()]);
-        else if (roll == 99 && text.size() + 2 <= length)
+        else if (lineBreaks && roll == 99 && text.size() + 2 <= length)
             text.append(u"\r\n");
         else
             text.push_back(static_cast<char16_t>(u' ' + engine() % 95));
@@ -43,6 +44,17 @@ void BM_InterleaveText(benchmark::State &state)
     const std::u16string input = MixedText(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::u16string output = varnelo::InterleaveText(input, kind);
+        benchmark::DoNotOptimize(output.data());
+    }
+    SetCounters(state, input.size());
+}
+
+// Line breaks leave the eight-at-a-time path for a few characters each.
+void BM_InterleaveTextWithLineBreaks(benchmark::State &state)
+{
+    const std::u16string input = MixedText(static_cast<std::size_t>(state.range(0)), true);
+    for (auto _ : state) {
+        std::u16string output = varnelo::InterleaveText(input, TSuffixKind::skDigitOrLetter);
         benchmark::DoNotOptimize(output.data());
     }
     SetCounters(state, input.size());
@@ -96,6 +108,7 @@ void SizesAndKinds(benchmark::internal::Benchmark *benchmark)
 } // namespace
 
 BENCHMARK(BM_InterleaveText)->Apply(SizesAndKinds)->ArgNames({"units", "kind"});
+BENCHMARK(BM_InterleaveTextWithLineBreaks)->Arg(1000000)->ArgName("units");
 BENCHMARK(BM_NaiveLoop)->Apply(Sizes)->ArgName("units");
 BENCHMARK(BM_FillAndCopyLimit)->Apply(Sizes)->ArgName("units");
 

@@ -1,8 +1,11 @@
 // The process-wide generator behind every filler (internal to the core).
-// Fillers are drawn in batches: one 64-bit draw, accepted or rejected as a
-// whole by Lemire's method for the range n^k, yields k independent, exactly
-// uniform digits of base n. Leftover digits stay in the stream, so a text cut
-// into pieces gets the same fillers as the whole text.
+// Each 64-bit draw of the generator is cut into four 16-bit words, lowest
+// first, used in order. A filler takes words until one is accepted by Lemire's
+// method (word * n split into a high part, the filler's index, and a low part
+// that must not fall below 2^16 mod n), so every filler is exactly uniform.
+// Words left over stay in the stream: a text cut into pieces gets the same
+// fillers as the whole text, and the vector path takes the same words as the
+// scalar one.
 #pragma once
 
 #include "interleave/RandomSources.h"
@@ -32,17 +35,31 @@ inline Product128 Multiply64(std::uint64_t a, std::uint64_t b)
 #endif
 }
 
-// One filler kind: its alphabet and the batch it is drawn in.
+// One filler kind: its alphabet, the rejection threshold, and the alphabet as
+// arithmetic for the vector path: filler = base + index, plus firstDelta where
+// index > firstStep and secondDelta where index > secondStep.
 struct KindTable {
     const char16_t *alphabet;
-    const std::uint32_t *pairs; // entry a * n + b holds alphabet[a] | alphabet[b] << 16
-    std::uint64_t size;         // n
-    unsigned batchLength;    // k, even, with n^k well below 2^64 so that rejection is rare
-    std::uint64_t batchSpan; // n^k
-    std::uint64_t threshold; // 2^64 mod n^k: products whose low word is below it are rejected
+    std::uint16_t size;      // n
+    std::uint16_t threshold; // 2^16 mod n
+    std::int16_t base;
+    std::int16_t firstStep, firstDelta;
+    std::int16_t secondStep, secondDelta;
 };
 
 const KindTable &TableFor(TSuffixKind kind);
+
+// wyrand: a small, fast generator that passes the usual statistical batteries.
+struct Wyrand {
+    std::uint64_t state;
+
+    std::uint64_t Next()
+    {
+        state += 0xa0761d6478bd642fULL;
+        const Product128 mixed = Multiply64(state, state ^ 0xe7037ed1a0b428dbULL);
+        return mixed.high ^ mixed.low;
+    }
+};
 
 class FillerStream {
 public:
@@ -50,18 +67,12 @@ public:
 
     void Reseed(std::uint64_t seed)
     {
-        state_ = seed;
-        left_ = 0;
-        batchTable_ = nullptr;
+        engine_.state = seed;
+        leftover_ = 0;
+        leftoverWords_ = 0;
     }
 
-    // wyrand: a small, fast generator that passes the usual statistical batteries.
-    std::uint64_t Next64()
-    {
-        state_ += 0xa0761d6478bd642fULL;
-        const Product128 mixed = Multiply64(state_, state_ ^ 0xe7037ed1a0b428dbULL);
-        return mixed.high ^ mixed.low;
-    }
+    std::uint64_t Next64() { return engine_.Next(); }
 
     // Uniform in 0 … span - 1 for 1 <= span <= 2^32 (Lemire's nearly divisionless method).
     std::uint64_t Below(std::uint64_t span)
@@ -75,54 +86,53 @@ public:
         return product.high;
     }
 
+    std::uint16_t NextWord()
+    {
+        if (leftoverWords_ == 0) {
+            leftover_ = Next64();
+            leftoverWords_ = 4;
+        }
+        const auto word = static_cast<std::uint16_t>(leftover_);
+        leftover_ >>= 16;
+        --leftoverWords_;
+        return word;
+    }
+
+    // The filler for an accepted word, or 0 if the word is rejected.
+    static char16_t FillerFor(std::uint16_t word, const KindTable &table)
+    {
+        const std::uint32_t product = std::uint32_t{word} * table.size;
+        return (product & 0xffffu) >= table.threshold ? table.alphabet[product >> 16] : u'\0';
+    }
+
     char16_t Filler(const KindTable &table)
     {
-        if (left_ == 0 || batchTable_ != &table)
-            StartBatch(table);
-        const Product128 digit = Multiply64(fraction_, table.size);
-        fraction_ = digit.low;
-        --left_;
-        return table.alphabet[digit.high];
+        for (;;) {
+            if (const char16_t filler = FillerFor(NextWord(), table))
+                return filler;
+        }
     }
 
-    // The generation loop takes fillers two at a time straight from the batch,
-    // holding its state in locals: Lend hands out a batch of this kind with at
-    // least two digits left (or reports that none can be lent because exactly one
-    // is left), Return takes the state back.
-    struct Lane {
-        std::uint64_t fraction;
-        unsigned left;
-    };
-
-    bool Lend(const KindTable &table, Lane &lane)
+    // The next eight words at once, as two 64-bit values (first word lowest).
+    void NextEightWords(std::uint64_t &low, std::uint64_t &high)
     {
-        if (batchTable_ != &table || left_ == 0)
-            StartBatch(table);
-        lane = {fraction_, left_};
-        return left_ >= 2;
-    }
-
-    void Return(const Lane &lane)
-    {
-        fraction_ = lane.fraction;
-        left_ = lane.left;
+        const std::uint64_t first = Next64();
+        const std::uint64_t second = Next64();
+        if (leftoverWords_ == 0) {
+            low = first;
+            high = second;
+            return;
+        }
+        const unsigned kept = 16 * leftoverWords_; // bits still unused in leftover_
+        low = leftover_ | (first << kept);
+        high = (first >> (64 - kept)) | (second << kept);
+        leftover_ = second >> (64 - kept);
     }
 
 private:
-    void StartBatch(const KindTable &table)
-    {
-        std::uint64_t draw = Next64();
-        while (draw * table.batchSpan < table.threshold) // low word of the product, mod 2^64
-            draw = Next64();
-        fraction_ = draw;
-        left_ = table.batchLength;
-        batchTable_ = &table;
-    }
-
-    std::uint64_t state_ = 0;
-    std::uint64_t fraction_ = 0;
-    unsigned left_ = 0;
-    const KindTable *batchTable_ = nullptr;
+    Wyrand engine_{0};
+    std::uint64_t leftover_ = 0;   // the unused words of the last draw, next one lowest
+    unsigned leftoverWords_ = 0;   // 0 … 3
 };
 
 // The one generator of the process, seeded from the clock on first use.

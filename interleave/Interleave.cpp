@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnelo {
 namespace {
 
@@ -20,39 +24,92 @@ bool IsCrLfAt(std::u16string_view text, std::size_t at)
     return at + 1 < text.size() && text[at] == kCarriageReturn && text[at + 1] == kLineFeed;
 }
 
-// Units that need more than "copy, then filler": CR (maybe half of a CR LF) and surrogates.
-bool NeedsCare(char16_t unit)
+#if defined(__SSE2__)
+constexpr std::size_t kBlock = 8;
+
+// The fillers of one block the slow way, when a word of it was rejected: the
+// block's words in order, then further words from the stream.
+__m128i BlockFillersOneByOne(std::uint64_t low, std::uint64_t high, const detail::KindTable &table,
+                             detail::FillerStream &generator)
 {
-    return unit == kCarriageReturn || static_cast<char16_t>(unit - 0xD800) < 0x800;
+    alignas(16) char16_t fillers[kBlock];
+    unsigned taken = 0;
+    for (char16_t &filler : fillers) {
+        do {
+            const std::uint64_t source = taken < 4 ? low : high;
+            const auto word =
+                taken < kBlock ? static_cast<std::uint16_t>(source >> (16 * (taken % 4))) : generator.NextWord();
+            ++taken;
+            filler = detail::FillerStream::FillerFor(word, table);
+        } while (filler == u'\0');
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(fillers));
 }
 
-// Interleaves plain units two at a time while the lane's batch lasts; stops
-// before a unit that needs care. Returns the number of input units consumed.
-std::size_t InterleavePlainPairs(const char16_t *in, std::size_t count, char16_t *out,
-                                 const detail::KindTable &table, detail::FillerStream::Lane &lane)
+// Interleaves blocks of eight units, drawing their eight fillers at once.
+// Stops at the first unit that needs care (a CR or a surrogate), which the
+// caller handles; returns the number of input units consumed. Alphabets that
+// are one run of characters skip the steps (Stepped = false).
+template <bool Stepped>
+std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_t *out,
+                                  const detail::KindTable &table, detail::FillerStream &stream)
 {
-    const std::uint64_t pairSpan = table.size * table.size;
-    const std::uint32_t *const pairs = table.pairs;
-    std::uint64_t fraction = lane.fraction;
-    unsigned left = lane.left;
+    const __m128i carriageReturn = _mm_set1_epi16(kCarriageReturn);
+    const __m128i surrogateStart = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i surrogateSpan = _mm_set1_epi16(0x7FF);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i size = _mm_set1_epi16(static_cast<short>(table.size));
+    const __m128i threshold = _mm_set1_epi16(static_cast<short>(table.threshold));
+    const __m128i base = _mm_set1_epi16(table.base);
+    const __m128i firstStep = _mm_set1_epi16(table.firstStep);
+    const __m128i firstDelta = _mm_set1_epi16(table.firstDelta);
+    const __m128i secondStep = _mm_set1_epi16(table.secondStep);
+    const __m128i secondDelta = _mm_set1_epi16(table.secondDelta);
+
+    detail::FillerStream generator = stream; // in registers while the loop runs
     std::size_t i = 0;
-    while (i + 1 < count && left >= 2) {
-        const char16_t first = in[i], second = in[i + 1];
-        if (NeedsCare(first) || NeedsCare(second))
+    for (; i + kBlock <= count; i += kBlock) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i isCr = _mm_cmpeq_epi16(units, carriageReturn);
+        const __m128i isSurrogate =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, surrogateStart), surrogateSpan), zero);
+        if (const int care = _mm_movemask_epi8(_mm_or_si128(isCr, isSurrogate))) {
+            // The plain units before the first that needs care, one by one.
+            const std::size_t plain = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(care))) / 2;
+            for (std::size_t k = 0; k < plain; ++k) {
+                out[2 * (i + k)] = in[i + k];
+                out[2 * (i + k) + 1] = generator.Filler(table);
+            }
+            i += plain;
             break;
-        const detail::Product128 digits = detail::Multiply64(fraction, pairSpan);
-        fraction = digits.low;
-        left -= 2;
-        const std::uint32_t fillers = pairs[digits.high];
-        out[2 * i] = first;
-        out[2 * i + 1] = static_cast<char16_t>(fillers);
-        out[2 * i + 2] = second;
-        out[2 * i + 3] = static_cast<char16_t>(fillers >> 16);
-        i += 2;
+        }
+
+        std::uint64_t low = 0, high = 0;
+        generator.NextEightWords(low, high);
+        const __m128i words = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+        const __m128i accepted =
+            _mm_cmpeq_epi16(_mm_subs_epu16(threshold, _mm_mullo_epi16(words, size)), zero);
+        __m128i fillers;
+        if (_mm_movemask_epi8(accepted) == 0xFFFF) {
+            const __m128i index = _mm_mulhi_epu16(words, size);
+            fillers = _mm_add_epi16(base, index);
+            if constexpr (Stepped) {
+                fillers =
+                    _mm_add_epi16(fillers, _mm_and_si128(_mm_cmpgt_epi16(index, firstStep), firstDelta));
+                fillers =
+                    _mm_add_epi16(fillers, _mm_and_si128(_mm_cmpgt_epi16(index, secondStep), secondDelta));
+            }
+        } else {
+            fillers = BlockFillersOneByOne(low, high, table, generator);
+        }
+        __m128i *const target = reinterpret_cast<__m128i *>(out + 2 * i);
+        _mm_storeu_si128(target, _mm_unpacklo_epi16(units, fillers));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(units, fillers));
     }
-    lane = {fraction, left};
+    stream = generator;
     return i;
 }
+#endif
 
 } // namespace
 
@@ -64,22 +121,25 @@ std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t
     const std::size_t size = Input.size();
     std::size_t i = 0;
     while (i < size) {
-        detail::FillerStream::Lane lane{};
-        if (i + 1 < size && generator.Lend(table, lane)) {
-            const std::size_t done = InterleavePlainPairs(Input.data() + i, size - i, Out, table, lane);
-            generator.Return(lane);
+#if defined(__SSE2__)
+        if (i + kBlock <= size) {
+            const std::size_t done =
+                table.firstDelta != 0 || table.secondDelta != 0
+                    ? InterleavePlainBlocks<true>(Input.data() + i, size - i, Out, table, generator)
+                    : InterleavePlainBlocks<false>(Input.data() + i, size - i, Out, table, generator);
             i += done;
             Out += 2 * done;
-            if (done > 0)
-                continue;
+            if (i == size)
+                break;
         }
-        // One character on its own: a unit that needs care, the last unit, or
-        // the last digit of a batch.
-        const char16_t unit = Input[i];
+#endif
+        // One character on its own: a CR LF to drop, a CR, a surrogate, or a
+        // unit of the last few.
         if (IsCrLfAt(Input, i)) {
             i += 2;
             continue;
         }
+        const char16_t unit = Input[i];
         *Out++ = unit;
         ++i;
         if (IsHighSurrogate(unit)) {

@@ -2,7 +2,6 @@
 
 #include "interleave/FillerStream.h"
 
-#include <array>
 #include <chrono>
 #include <random>
 #include <utility>
@@ -11,51 +10,44 @@ namespace varnelo {
 namespace detail {
 namespace {
 
-constexpr std::uint64_t Power(std::uint64_t base, unsigned exponent)
+constexpr KindTable MakeTable(std::u16string_view alphabet, char16_t base,
+                              std::int16_t firstStep = 0x7fff, std::int16_t firstDelta = 0,
+                              std::int16_t secondStep = 0x7fff, std::int16_t secondDelta = 0)
 {
-    std::uint64_t result = 1;
-    while (exponent-- > 0)
-        result *= base;
-    return result;
+    const auto size = static_cast<std::uint16_t>(alphabet.size());
+    return {alphabet.data(),
+            size,
+            static_cast<std::uint16_t>(65536u % size),
+            static_cast<std::int16_t>(base),
+            firstStep,
+            firstDelta,
+            secondStep,
+            secondDelta};
 }
 
-constexpr std::u16string_view kDigits = u"0123456789";
-constexpr std::u16string_view kLower = u"abcdefghijklmnopqrstuvwxyz";
-constexpr std::u16string_view kUpper = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::u16string_view kDigitOrLetter = u"1234567890abcdefghijklmnopqrstuvwxyz";
-
-template <std::size_t N>
-constexpr std::array<std::uint32_t, N * N> MakePairs(std::u16string_view alphabet)
+// The vector path's arithmetic must spell out the same alphabet.
+constexpr bool ArithmeticMatches(const KindTable &table)
 {
-    std::array<std::uint32_t, N * N> pairs{};
-    for (std::size_t first = 0; first < N; ++first)
-        for (std::size_t second = 0; second < N; ++second)
-            pairs[first * N + second] = alphabet[first] | std::uint32_t{alphabet[second]} << 16;
-    return pairs;
+    for (std::int16_t index = 0; index < static_cast<std::int16_t>(table.size); ++index) {
+        int filler = table.base + index;
+        filler += index > table.firstStep ? table.firstDelta : 0;
+        filler += index > table.secondStep ? table.secondDelta : 0;
+        if (filler != table.alphabet[index])
+            return false;
+    }
+    return true;
 }
 
-constexpr auto kDigitPairs = MakePairs<10>(kDigits);
-constexpr auto kLowerPairs = MakePairs<26>(kLower);
-constexpr auto kUpperPairs = MakePairs<26>(kUpper);
-constexpr auto kDigitOrLetterPairs = MakePairs<36>(kDigitOrLetter);
-
-constexpr KindTable MakeTable(std::u16string_view alphabet, const std::uint32_t *pairs,
-                              unsigned batchLength)
-{
-    const std::uint64_t span = Power(alphabet.size(), batchLength);
-    return {alphabet.data(), pairs, alphabet.size(), batchLength, span, (0 - span) % span};
-}
-
-// Batch lengths are even and keep n^k below 2^56, so that fillers go in pairs
-// and a batch is rejected less than once in 256 draws.
 constexpr KindTable kTables[] = {
-    MakeTable(kDigits, kDigitPairs.data(), 16),
-    MakeTable(kLower, kLowerPairs.data(), 10),
-    MakeTable(kUpper, kUpperPairs.data(), 10),
-    MakeTable(kDigitOrLetter, kDigitOrLetterPairs.data(), 10),
+    MakeTable(u"0123456789", u'0'),
+    MakeTable(u"abcdefghijklmnopqrstuvwxyz", u'a'),
+    MakeTable(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", u'A'),
+    // "1" … "9", then "0" (index 9), then "a" … "z" (index 10 on).
+    MakeTable(u"1234567890abcdefghijklmnopqrstuvwxyz", u'1', 8, '0' - ('1' + 9), 9,
+              ('a' - 10) - '0' + 9),
 };
-static_assert(kTables[0].batchSpan < (1ULL << 56) && kTables[1].batchSpan < (1ULL << 56) &&
-              kTables[2].batchSpan < (1ULL << 56) && kTables[3].batchSpan < (1ULL << 56));
+static_assert(ArithmeticMatches(kTables[0]) && ArithmeticMatches(kTables[1]) &&
+              ArithmeticMatches(kTables[2]) && ArithmeticMatches(kTables[3]));
 
 std::uint64_t SplitMix(std::uint64_t value)
 {

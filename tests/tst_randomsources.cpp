@@ -51,6 +51,8 @@ private slots:
     void sameSeedSameFillers();
     void splittingTheTextKeepsTheFillers_data();
     void splittingTheTextKeepsTheFillers();
+    void wholeTextEqualsOneCharacterAtATime_data();
+    void wholeTextEqualsOneCharacterAtATime();
     void separateRunsDrawDifferentFillers();
 };
 
@@ -194,10 +196,10 @@ void TestRandomSources::goldenOutputs_data()
 {
     QTest::addColumn<TSuffixKind>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("digit") << TSuffixKind::skDigit << QString::fromUtf16(u"你8好0，4a4b2c9d4e4f6g7h8i5j4k0l9m1n3o8p2q1");
-    QTest::newRow("lower") << TSuffixKind::skLowerLetter << QString::fromUtf16(u"你u好x，uaqbycsdueofsgahjiyjjkglzmunaodpwqc");
-    QTest::newRow("upper") << TSuffixKind::skUpperLetter << QString::fromUtf16(u"你U好X，UaQbYcSdUeOfSgAhJiYjJkGlZmUnAoDpWqC");
-    QTest::newRow("digit or letter") << TSuffixKind::skDigitOrLetter << QString::fromUtf16(u"你s好y，jagbkcidbejfog1hdirjbk7lnm1n7o0prqw");
+    QTest::newRow("digit") << TSuffixKind::skDigit << QString::fromUtf16(u"你9好8，0a8b6c1d8e3f9g1h5i5j3k9l6m0n6o0p1q0");
+    QTest::newRow("lower") << TSuffixKind::skLowerLetter << QString::fromUtf16(u"你y好w，caubrccdvejfzgehniojikzlrmanrobpeqa");
+    QTest::newRow("upper") << TSuffixKind::skUpperLetter << QString::fromUtf16(u"你Y好W，CaUbRcCdVeJfZgEhNiOjIkZlRmAnRoBpEqA");
+    QTest::newRow("digit or letter") << TSuffixKind::skDigitOrLetter << QString::fromUtf16(u"你x好v，4asboc5dtedfzg7hiijjbkzlnm1noo2p7q1");
 }
 
 // Pinned outputs: a change to the generator or the batching shows up here.
@@ -248,6 +250,32 @@ void TestRandomSources::splittingTheTextKeepsTheFillers()
         pieces += InterleaveText(view.substr(cut), kind);
         QVERIFY2(pieces == whole, qPrintable(QStringLiteral("cut at %1").arg(cut)));
     }
+}
+
+void TestRandomSources::wholeTextEqualsOneCharacterAtATime_data()
+{
+    alphabets_data();
+}
+
+// Long runs go through the eight-at-a-time path, single characters through the
+// one-by-one path; both must take the same words, rejected ones included (a
+// word is rejected about once in 4,000, so this text meets dozens).
+void TestRandomSources::wholeTextEqualsOneCharacterAtATime()
+{
+    QFETCH(TSuffixKind, kind);
+    std::u16string text = LongText(100000);
+    for (std::size_t at = 997; at < text.size(); at += 4099)
+        text.replace(at, 2, u"\U0001F600");
+    SeedRandom(2718);
+    const std::u16string whole = InterleaveText(text, kind);
+    SeedRandom(2718);
+    std::u16string pieces;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = text[at] >= 0xD800 && text[at] <= 0xDBFF ? 2 : 1;
+        pieces += InterleaveText(std::u16string_view(text).substr(at, length), kind);
+        at += length;
+    }
+    QVERIFY(pieces == whole);
 }
 
 // Two runs of a small program without a seed draw different fillers.
