@@ -45,6 +45,9 @@ struct KindTable {
     std::int16_t base;
     std::int16_t firstStep, firstDelta;
     std::int16_t secondStep, secondDelta;
+
+    // False for alphabets that are one run of characters.
+    constexpr bool Stepped() const { return firstDelta != 0 || secondDelta != 0; }
 };
 
 const KindTable &TableFor(TSuffixKind kind);

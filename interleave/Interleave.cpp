@@ -1,12 +1,11 @@
 #include "interleave/Interleave.h"
 
+#include "interleave/FillerBlock.h"
 #include "interleave/FillerStream.h"
 
+#include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace varnelo {
 namespace {
@@ -25,31 +24,11 @@ bool IsCrLfAt(std::u16string_view text, std::size_t at)
 }
 
 #if defined(__SSE2__)
-constexpr std::size_t kBlock = 8;
-
-// The fillers of one block the slow way, when a word of it was rejected: the
-// block's words in order, then further words from the stream.
-__m128i BlockFillersOneByOne(std::uint64_t low, std::uint64_t high, const detail::KindTable &table,
-                             detail::FillerStream &generator)
-{
-    alignas(16) char16_t fillers[kBlock];
-    unsigned taken = 0;
-    for (char16_t &filler : fillers) {
-        do {
-            const std::uint64_t source = taken < 4 ? low : high;
-            const auto word =
-                taken < kBlock ? static_cast<std::uint16_t>(source >> (16 * (taken % 4))) : generator.NextWord();
-            ++taken;
-            filler = detail::FillerStream::FillerFor(word, table);
-        } while (filler == u'\0');
-    }
-    return _mm_load_si128(reinterpret_cast<const __m128i *>(fillers));
-}
+constexpr std::size_t kBlock = detail::kFillerBlock;
 
 // Interleaves blocks of eight units, drawing their eight fillers at once.
 // Stops at the first unit that needs care (a CR or a surrogate), which the
-// caller handles; returns the number of input units consumed. Alphabets that
-// are one run of characters skip the steps (Stepped = false).
+// caller handles; returns the number of input units consumed.
 template <bool Stepped>
 std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_t *out,
                                   const detail::KindTable &table, detail::FillerStream &stream)
@@ -58,13 +37,7 @@ std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_
     const __m128i surrogateStart = _mm_set1_epi16(static_cast<short>(0xD800));
     const __m128i surrogateSpan = _mm_set1_epi16(0x7FF);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i size = _mm_set1_epi16(static_cast<short>(table.size));
-    const __m128i threshold = _mm_set1_epi16(static_cast<short>(table.threshold));
-    const __m128i base = _mm_set1_epi16(table.base);
-    const __m128i firstStep = _mm_set1_epi16(table.firstStep);
-    const __m128i firstDelta = _mm_set1_epi16(table.firstDelta);
-    const __m128i secondStep = _mm_set1_epi16(table.secondStep);
-    const __m128i secondDelta = _mm_set1_epi16(table.secondDelta);
+    const detail::VectorKind kind(table);
 
     detail::FillerStream generator = stream; // in registers while the loop runs
     std::size_t i = 0;
@@ -83,25 +56,7 @@ std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_
             i += plain;
             break;
         }
-
-        std::uint64_t low = 0, high = 0;
-        generator.NextEightWords(low, high);
-        const __m128i words = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-        const __m128i accepted =
-            _mm_cmpeq_epi16(_mm_subs_epu16(threshold, _mm_mullo_epi16(words, size)), zero);
-        __m128i fillers;
-        if (_mm_movemask_epi8(accepted) == 0xFFFF) {
-            const __m128i index = _mm_mulhi_epu16(words, size);
-            fillers = _mm_add_epi16(base, index);
-            if constexpr (Stepped) {
-                fillers =
-                    _mm_add_epi16(fillers, _mm_and_si128(_mm_cmpgt_epi16(index, firstStep), firstDelta));
-                fillers =
-                    _mm_add_epi16(fillers, _mm_and_si128(_mm_cmpgt_epi16(index, secondStep), secondDelta));
-            }
-        } else {
-            fillers = BlockFillersOneByOne(low, high, table, generator);
-        }
+        const __m128i fillers = detail::NextEightFillers<Stepped>(kind, table, generator);
         __m128i *const target = reinterpret_cast<__m128i *>(out + 2 * i);
         _mm_storeu_si128(target, _mm_unpacklo_epi16(units, fillers));
         _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(units, fillers));
@@ -124,7 +79,7 @@ std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t
 #if defined(__SSE2__)
         if (i + kBlock <= size) {
             const std::size_t done =
-                table.firstDelta != 0 || table.secondDelta != 0
+                table.Stepped()
                     ? InterleavePlainBlocks<true>(Input.data() + i, size - i, Out, table, generator)
                     : InterleavePlainBlocks<false>(Input.data() + i, size - i, Out, table, generator);
             i += done;
@@ -164,15 +119,48 @@ std::u16string InterleaveText(std::u16string_view Input, TSuffixKind Kind)
     return result;
 }
 
+std::size_t DropLineBreaksInto(std::u16string_view Text, char16_t *Out)
+{
+    const char16_t *const in = Text.data();
+    const std::size_t size = Text.size();
+    char16_t *const start = Out;
+#if defined(__SSE2__)
+    const __m128i carriageReturn = _mm_set1_epi16(kCarriageReturn);
+    const __m128i lineFeed = _mm_set1_epi16(kLineFeed);
+    const __m128i separatorBase = _mm_set1_epi16(static_cast<short>(kLineSeparator));
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    std::size_t i = 0;
+    while (i < size) {
+#if defined(__SSE2__)
+        // Eight units at a time while none of them is a line break.
+        for (; i + 8 <= size; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            const __m128i breaks = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(units, carriageReturn), _mm_cmpeq_epi16(units, lineFeed)),
+                _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, separatorBase), one), zero));
+            if (_mm_movemask_epi8(breaks) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out), units);
+            Out += 8;
+        }
+#endif
+        // A block with a line break, or the last few units, one by one.
+        for (const std::size_t stop = std::min(size, i + 8); i < stop; ++i) {
+            const char16_t unit = in[i];
+            if (unit != kCarriageReturn && unit != kLineFeed && unit != kLineSeparator &&
+                unit != kParagraphSeparator)
+                *Out++ = unit;
+        }
+    }
+    return static_cast<std::size_t>(Out - start);
+}
+
 std::u16string DropLineBreaks(std::u16string_view Text)
 {
-    std::u16string kept;
-    kept.reserve(Text.size());
-    for (const char16_t unit : Text) {
-        if (unit != kCarriageReturn && unit != kLineFeed && unit != kLineSeparator &&
-            unit != kParagraphSeparator)
-            kept.push_back(unit);
-    }
+    std::u16string kept(Text.size(), u'\0');
+    kept.resize(DropLineBreaksInto(Text, kept.data()));
     return kept;
 }
 

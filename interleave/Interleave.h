@@ -20,4 +20,8 @@ std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t
 // Removes every line break a reader sees: CR LF, lone CR, lone LF, U+2028, U+2029.
 std::u16string DropLineBreaks(std::u16string_view Text);
 
+// DropLineBreaks writing into Out, which must hold Text.size() units (it may
+// be Text's own buffer); returns the number of units written.
+std::size_t DropLineBreaksInto(std::u16string_view Text, char16_t *Out);
+
 } // namespace varnelo

@@ -1,5 +1,6 @@
 #include "interleave/RandomSources.h"
 
+#include "interleave/FillerBlock.h"
 #include "interleave/FillerStream.h"
 
 #include <chrono>
@@ -124,6 +125,23 @@ std::u16string RandomUpperLetter()
 std::u16string RandomDigitOrLetter()
 {
     return RandomSuffix(TSuffixKind::skDigitOrLetter);
+}
+
+void DrawSuffixes(TSuffixKind Kind, char16_t *Out, std::size_t Count)
+{
+    detail::FillerStream &generator = detail::ProcessGenerator();
+    const detail::KindTable &table = detail::TableFor(Kind);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const detail::VectorKind kind(table);
+    for (; i + detail::kFillerBlock <= Count; i += detail::kFillerBlock) {
+        const __m128i fillers = table.Stepped() ? detail::NextEightFillers<true>(kind, table, generator)
+                                                : detail::NextEightFillers<false>(kind, table, generator);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), fillers);
+    }
+#endif
+    for (; i < Count; ++i)
+        Out[i] = generator.Filler(table);
 }
 
 std::u16string_view SuffixAlphabet(TSuffixKind Kind)

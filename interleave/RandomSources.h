@@ -3,6 +3,7 @@
 // at start-up, and SeedRandom makes a run reproducible.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ std::u16string RandomUpperLetter();
 std::u16string RandomDigitOrLetter();
 // The one-character filler of the given kind, drawn afresh.
 std::u16string RandomSuffix(TSuffixKind Kind);
+
+// Count fillers of the given kind, the same as Count calls of RandomSuffix.
+void DrawSuffixes(TSuffixKind Kind, char16_t *Out, std::size_t Count);
 
 // The characters a filler of the given kind is drawn from ("0123456789" for digits).
 std::u16string_view SuffixAlphabet(TSuffixKind Kind);

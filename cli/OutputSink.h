@@ -1,0 +1,36 @@
+// Where varnelo-cli writes: standard output, or a file that is replaced only
+// when everything has been written (a temporary file beside it, renamed over
+// it on success and removed on any failure). A device or pipe given as the
+// output is written to directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnelo::cli {
+
+class OutputSink {
+public:
+    OutputSink() = default; // standard output
+    OutputSink(const OutputSink &) = delete;
+    OutputSink &operator=(const OutputSink &) = delete;
+    ~OutputSink();
+
+    // Prepares the temporary file for path; false with error set if it cannot.
+    bool OpenFile(const std::string &path, std::string &error);
+
+    // Writes all bytes; false with error set on failure.
+    bool Write(std::string_view bytes, std::string &error);
+
+    // Puts the file in place (or flushes standard output); false with error set.
+    bool Commit(std::string &error);
+
+private:
+    void Abandon();
+
+    int fd_ = 1;
+    std::string path_;
+    std::string temporaryPath_;
+};
+
+} // namespace varnelo::cli

@@ -1,0 +1,58 @@
+// varnelo-cli: the interleaving core for scripts and batches.
+#include "cli/Run.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+
+int main(int argc, char **argv)
+{
+    // A closed pipe ends the program as it ends any standard tool.
+    std::signal(SIGPIPE, SIG_DFL);
+
+    using varnelo::TSuffixKind;
+    const std::map<std::string, TSuffixKind> kinds = {{"digit", TSuffixKind::skDigit},
+                                                      {"lower", TSuffixKind::skLowerLetter},
+                                                      {"upper", TSuffixKind::skUpperLetter},
+                                                      {"mixed", TSuffixKind::skDigitOrLetter}};
+
+    CLI::App app("Follows every character of a UTF-8 text with a random filler, or takes the "
+                 "fillers out again.",
+                 "varnelo-cli");
+    varnelo::cli::RunOptions options;
+    std::string kindName;
+    std::uint64_t seed = 0;
+    bool keepLines = false;
+    bool restore = false;
+    app.add_option("-k,--kind", kindName,
+                   "Filler kind: digit (default), lower, upper or mixed (digits and lowercase)")
+        ->check(CLI::IsMember({"digit", "lower", "upper", "mixed"}));
+    app.add_flag("--keep-lines", keepLines,
+                 "Interleave (or restore) each line on its own and keep its line break");
+    app.add_option("--seed", seed, "Seed the fillers for reproducible output");
+    app.add_flag("--restore", restore, "Take the fillers out of an interleaved text");
+    app.add_option("-o,--output", options.output,
+                   "Write to FILE, replacing it only when everything succeeded");
+    app.add_option("files", options.inputs, "Input files, read in order; - is standard input");
+    app.set_version_flag("--version", "varnelo-cli 1.0.0.0");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success &success) {
+        return app.exit(success);
+    } catch (const CLI::ParseError &failure) {
+        std::fprintf(stderr, "varnelo-cli: %s (see varnelo-cli --help)\n", failure.what());
+        return varnelo::cli::kBadInput;
+    }
+
+    options.process.direction =
+        restore ? varnelo::cli::Direction::Restore : varnelo::cli::Direction::Generate;
+    options.process.keepLines = keepLines;
+    if (!kindName.empty())
+        options.process.kind = kinds.at(kindName);
+    if (app.count("--seed") > 0)
+        options.seed = seed;
+    return varnelo::cli::Run(options);
+}

@@ -1,0 +1,69 @@
+// Eight fillers at once with SSE2 (internal to the core): two 64-bit draws
+// give eight 16-bit words; when all eight are accepted the fillers come from
+// vector arithmetic, otherwise one by one from the same words in order.
+#pragma once
+
+#include "interleave/FillerStream.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+namespace varnelo::detail {
+
+inline constexpr std::size_t kFillerBlock = 8;
+
+// A kind's table spread over the eight lanes.
+struct VectorKind {
+    explicit VectorKind(const KindTable &table)
+        : size(_mm_set1_epi16(static_cast<short>(table.size))),
+          threshold(_mm_set1_epi16(static_cast<short>(table.threshold))),
+          base(_mm_set1_epi16(table.base)), firstStep(_mm_set1_epi16(table.firstStep)),
+          firstDelta(_mm_set1_epi16(table.firstDelta)), secondStep(_mm_set1_epi16(table.secondStep)),
+          secondDelta(_mm_set1_epi16(table.secondDelta))
+    {
+    }
+    __m128i size, threshold, base, firstStep, firstDelta, secondStep, secondDelta;
+};
+
+// The fillers of a block the slow way, when a word of it was rejected: the
+// block's words in order, then further words from the stream.
+inline __m128i BlockFillersOneByOne(std::uint64_t low, std::uint64_t high, const KindTable &table,
+                                    FillerStream &generator)
+{
+    alignas(16) char16_t fillers[kFillerBlock];
+    unsigned taken = 0;
+    for (char16_t &filler : fillers) {
+        do {
+            const std::uint64_t source = taken < 4 ? low : high;
+            const auto word = taken < kFillerBlock ? static_cast<std::uint16_t>(source >> (16 * (taken % 4)))
+                                                   : generator.NextWord();
+            ++taken;
+            filler = FillerStream::FillerFor(word, table);
+        } while (filler == u'\0');
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(fillers));
+}
+
+// The next eight fillers of the stream, first in the lowest lane.
+template <bool Stepped>
+inline __m128i NextEightFillers(const VectorKind &kind, const KindTable &table, FillerStream &generator)
+{
+    std::uint64_t low = 0, high = 0;
+    generator.NextEightWords(low, high);
+    const __m128i words = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i accepted =
+        _mm_cmpeq_epi16(_mm_subs_epu16(kind.threshold, _mm_mullo_epi16(words, kind.size)), zero);
+    if (_mm_movemask_epi8(accepted) != 0xFFFF)
+        return BlockFillersOneByOne(low, high, table, generator);
+    const __m128i index = _mm_mulhi_epu16(words, kind.size);
+    __m128i fillers = _mm_add_epi16(kind.base, index);
+    if constexpr (Stepped) {
+        fillers = _mm_add_epi16(fillers, _mm_and_si128(_mm_cmpgt_epi16(index, kind.firstStep), kind.firstDelta));
+        fillers = _mm_add_epi16(fillers, _mm_and_si128(_mm_cmpgt_epi16(index, kind.secondStep), kind.secondDelta));
+    }
+    return fillers;
+}
+
+} // namespace varnelo::detail
+#endif
