@@ -53,6 +53,8 @@ private slots:
     void splittingTheTextKeepsTheFillers();
     void wholeTextEqualsOneCharacterAtATime_data();
     void wholeTextEqualsOneCharacterAtATime();
+    void bulkDrawsEqualSingleDraws_data();
+    void bulkDrawsEqualSingleDraws();
     void separateRunsDrawDifferentFillers();
 };
 
@@ -276,6 +278,27 @@ void TestRandomSources::wholeTextEqualsOneCharacterAtATime()
         at += length;
     }
     QVERIFY(pieces == whole);
+}
+
+void TestRandomSources::bulkDrawsEqualSingleDraws_data()
+{
+    alphabets_data();
+}
+
+// DrawSuffixes takes the same words as one RandomSuffix call after another.
+void TestRandomSources::bulkDrawsEqualSingleDraws()
+{
+    QFETCH(TSuffixKind, kind);
+    SeedRandom(1618);
+    RandomSuffix(kind); // start in the middle of a draw
+    std::u16string bulk(40003, u'\0');
+    DrawSuffixes(kind, bulk.data(), bulk.size());
+    SeedRandom(1618);
+    RandomSuffix(kind);
+    std::u16string single;
+    for (std::size_t i = 0; i < bulk.size(); ++i)
+        single += RandomSuffix(kind);
+    QVERIFY(bulk == single);
 }
 
 // Two runs of a small program without a seed draw different fillers.
