@@ -208,7 +208,7 @@ void TForm1::Button5Click()
     const QString input = Memo1->RawText();
     const varnelo::TSuffixKind kind = CheckedSuffixKind();
     Memo2->clear();
-    Memo2->setPlainText(varnelo::GenerateText(input, kind));
+    Memo2->SetWrappedText(varnelo::GenerateText(input, kind));
 }
 
 void TForm1::showEvent(QShowEvent *event)
