@@ -93,6 +93,8 @@ void TestSoftWrap::sameBreaksAsTheToolkit_data()
         << Interleaved(Repeated(QStringLiteral("“引号”（括号）《书名》、顿号；"), 150), 6);
     QTest::newRow("emoji") << Interleaved(Repeated(QString::fromUtf16(u"表情\U0001F600 ok\U0001F44D"), 200), 7);
     QTest::newRow("tabs") << Interleaved(Repeated(QStringLiteral("a\tbc\t\tdef\t"), 150), 8);
+    QTest::newRow("long enough to be split between two threads")
+        << Interleaved(Repeated(QStringLiteral("生成随机abc 数字，字母。"), 10000), 10);
     QTest::newRow("numbers and signs") << Interleaved(Repeated(QStringLiteral("$12.50, -3% (x/y) 1,000; "), 150), 9);
 }
 

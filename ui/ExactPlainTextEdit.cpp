@@ -73,6 +73,7 @@ void ExactPlainTextEdit::SetWrappedText(const QString &text)
         paragraphStart = at + 1;
     }
     setPlainText(lines);
+    lines.clear(); // the document holds its own copy
     QTextBlock block = document()->firstBlock().next();
     for (const bool continues : soft) {
         if (continues)
@@ -84,6 +85,8 @@ void ExactPlainTextEdit::SetWrappedText(const QString &text)
 
 QString ExactPlainTextEdit::RawText() const
 {
+    if (wrappedAt_ < 0)
+        return document()->toRawText(); // no soft breaks to join
     QString text;
     text.reserve(document()->characterCount());
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {

@@ -4,14 +4,15 @@
 
 namespace varnelo {
 
-QString GenerateText(const QString &input, TSuffixKind kind)
+QString GenerateText(QString input, TSuffixKind kind)
 {
     // QString holds UTF-16, so the core reads and writes the strings' own buffers.
-    const std::u16string kept = DropLineBreaks(
-        std::u16string_view(reinterpret_cast<const char16_t *>(input.utf16()), input.size()));
-    QString result(2 * static_cast<qsizetype>(kept.size()), Qt::Uninitialized);
+    auto *const units = reinterpret_cast<char16_t *>(input.data());
+    const std::size_t kept =
+        DropLineBreaksInto(std::u16string_view(units, static_cast<std::size_t>(input.size())), units);
+    QString result(2 * static_cast<qsizetype>(kept), Qt::Uninitialized);
     const std::size_t written =
-        InterleaveInto(kept, kind, reinterpret_cast<char16_t *>(result.data()));
+        InterleaveInto(std::u16string_view(units, kept), kind, reinterpret_cast<char16_t *>(result.data()));
     result.truncate(static_cast<qsizetype>(written));
     return result;
 }

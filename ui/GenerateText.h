@@ -7,7 +7,8 @@
 
 namespace varnelo {
 
-// Drops every line break the user sees and follows each character with a filler.
-QString GenerateText(const QString &input, TSuffixKind kind);
+// Drops every line break the user sees and follows each character with a
+// filler. Takes the input by value: its own buffer is reused for the first step.
+QString GenerateText(QString input, TSuffixKind kind);
 
 } // namespace varnelo

@@ -4,6 +4,8 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace varnelo {
@@ -43,6 +45,39 @@ private:
     std::vector<Entry> bmp_;
     Entry scratch_;
 };
+
+// The break opportunities of the Unicode rules, as a flag per position. Long
+// texts are shared between two threads, each reading some context past its
+// part so that its flags near the seam are those of the whole text.
+std::vector<std::uint8_t> RuleBreaks(const QString &text)
+{
+    const qsizetype size = text.size();
+    std::vector<std::uint8_t> isBreak(static_cast<std::size_t>(size) + 1, 0);
+    auto compute = [&text, &isBreak, size](qsizetype from, qsizetype to) {
+        constexpr qsizetype kContext = 1024;
+        const qsizetype windowStart = qMax<qsizetype>(0, from - kContext);
+        const qsizetype windowEnd = qMin(size, to + kContext);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + windowStart,
+                                   windowEnd - windowStart);
+        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+            const qsizetype position = windowStart + at;
+            if (position >= to)
+                break;
+            if (position >= from)
+                isBreak[static_cast<std::size_t>(position)] = 1;
+        }
+    };
+    if (size < (1 << 18)) {
+        compute(0, size);
+    } else {
+        const qsizetype middle = size / 2;
+        std::thread worker(compute, middle, size);
+        compute(0, middle);
+        worker.join();
+    }
+    isBreak[static_cast<std::size_t>(size)] = 1;
+    return isBreak;
+}
 
 bool IsBreakingSpace(QChar character)
 {
@@ -96,19 +131,13 @@ QList<qsizetype> SoftLineStarts(const QString &text, const QFont &font, qreal wi
 
     // Break opportunities: those of the Unicode rules, and, as in the
     // toolkit's layout, the end of every run of breaking spaces.
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    qsizetype ruleBreak = -1;
+    const std::vector<std::uint8_t> ruleBreaks = RuleBreaks(text);
     auto nextChunkEnd = [&](qsizetype from) {
-        if (ruleBreak <= from) {
-            ruleBreak = breaks.toNextBoundary();
-            if (ruleBreak <= from)
-                ruleBreak = text.size();
-        }
-        for (qsizetype at = from + 1; at < ruleBreak; ++at) {
-            if (IsBreakingSpace(text[at - 1]) && !IsBreakingSpace(text[at]))
-                return at;
-        }
-        return ruleBreak;
+        qsizetype at = from + 1;
+        while (!ruleBreaks[static_cast<std::size_t>(at)] &&
+               !(IsBreakingSpace(text[at - 1]) && !IsBreakingSpace(text[at])))
+            ++at;
+        return at;
     };
 
     qsizetype lineStart = 0, chunkStart = 0;

@@ -205,10 +205,10 @@ void TForm1::Button3Click()
 
 void TForm1::Button5Click()
 {
-    const QString input = Memo1->RawText();
+    QString input = Memo1->RawText();
     const varnelo::TSuffixKind kind = CheckedSuffixKind();
     Memo2->clear();
-    Memo2->SetWrappedText(varnelo::GenerateText(input, kind));
+    Memo2->SetWrappedText(varnelo::GenerateText(std::move(input), kind));
 }
 
 void TForm1::showEvent(QShowEvent *event)
