@@ -22,4 +22,9 @@ function(varnelo_add_test)
     set(T_TIMEOUT 120)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${T_TIMEOUT})
+  if(T_XSERVER)
+    # Two xvfb-run -a started together can pick the same display number, and
+    # one test's server then dies under the other: one X server test at a time.
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK xvfb)
+  endif()
 endfunction()

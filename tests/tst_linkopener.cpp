@@ -80,7 +80,10 @@ void TestLinkOpener::addressReachesTheOpenerAndFailureIsQuiet()
     ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
     QVERIFY(program->waitForFinished(kGenerousMs));
     auto next = Start(runtime.path(), environment);
-    QVERIFY(WaitForWindow(*next));
+    QVERIFY2(WaitForWindow(*next), qPrintable(QStringLiteral("new start: state %1, exit %2, stderr: %3")
+                                                  .arg(next->state())
+                                                  .arg(next->exitCode())
+                                                  .arg(QString::fromLocal8Bit(next->readAllStandardError()))));
     QVERIFY2(QFileInfo::exists(lingering), "the opener ended before the new start was checked");
     Kill(*next);
 }
