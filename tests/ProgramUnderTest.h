@@ -60,18 +60,41 @@ inline std::unique_ptr<QProcess> Start(const QString &runtimeDir,
 }
 
 // Waits until the process shows its main window; false if it never does.
+// The X server under xvfb-run now and then refuses a connection while it is
+// busy with many short-lived clients; such a start is repeated, a few times at
+// most, since it says nothing about the program.
 inline bool WaitForWindow(QProcess &process)
 {
     QElapsedTimer timer;
     timer.start();
+    int retries = 3;
     while (timer.elapsed() < kGenerousMs) {
-        if (process.state() != QProcess::Running)
-            return false;
+        if (process.state() != QProcess::Running) {
+            process.setReadChannel(QProcess::StandardError);
+            const QByteArray error = process.peek(4096); // left for the failure message
+            process.setReadChannel(QProcess::StandardOutput);
+            if (retries-- == 0 || process.exitCode() != 1 || !error.contains("cannot open the display"))
+                return false;
+            qWarning("retrying a start the X server refused: %s", error.trimmed().constData());
+            process.start(process.program(), process.arguments());
+            process.waitForStarted(kGenerousMs);
+            continue;
+        }
         if (!MainWindows(process.processId()).isEmpty())
             return true;
         QTest::qWait(100);
     }
     return false;
+}
+
+// How a process that should be running ended, for failure messages.
+inline QByteArray Ended(QProcess &process)
+{
+    return QStringLiteral("state %1, exit %2, stderr: %3")
+        .arg(process.state())
+        .arg(process.exitCode())
+        .arg(QString::fromLocal8Bit(process.readAllStandardError()).left(2000))
+        .toLocal8Bit();
 }
 
 inline void Kill(QProcess &process)

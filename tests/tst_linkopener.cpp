@@ -44,7 +44,7 @@ void TestLinkOpener::addressReachesTheOpenerAndFailureIsQuiet()
 
     RuntimeDir runtime;
     auto program = Start(runtime.path(), environment);
-    QVERIFY(WaitForWindow(*program));
+    QVERIFY2(WaitForWindow(*program), Ended(*program).constData());
     const QString window = MainWindows(program->processId()).constFirst();
     auto visibleWindows = [&program] {
         return Run(QStringLiteral("xdotool"),
@@ -80,10 +80,7 @@ void TestLinkOpener::addressReachesTheOpenerAndFailureIsQuiet()
     ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
     QVERIFY(program->waitForFinished(kGenerousMs));
     auto next = Start(runtime.path(), environment);
-    QVERIFY2(WaitForWindow(*next), qPrintable(QStringLiteral("new start: state %1, exit %2, stderr: %3")
-                                                  .arg(next->state())
-                                                  .arg(next->exitCode())
-                                                  .arg(QString::fromLocal8Bit(next->readAllStandardError()))));
+    QVERIFY2(WaitForWindow(*next), Ended(*next).constData());
     QVERIFY2(QFileInfo::exists(lingering), "the opener ended before the new start was checked");
     Kill(*next);
 }

@@ -31,7 +31,7 @@ void TestSingleInstance::secondStartEndsSilently()
 {
     RuntimeDir runtime;
     auto first = Start(runtime.path());
-    QVERIFY(WaitForWindow(*first));
+    QVERIFY2(WaitForWindow(*first), Ended(*first).constData());
 
     auto second = Start(runtime.path());
     QVERIFY(second->waitForFinished(kGenerousMs));
@@ -49,12 +49,12 @@ void TestSingleInstance::killedHolderReleasesTheGuard()
 {
     RuntimeDir runtime;
     auto holder = Start(runtime.path());
-    QVERIFY(WaitForWindow(*holder));
+    QVERIFY2(WaitForWindow(*holder), Ended(*holder).constData());
     ::kill(static_cast<pid_t>(holder->processId()), SIGKILL);
     QVERIFY(holder->waitForFinished(kGenerousMs));
 
     auto next = Start(runtime.path());
-    QVERIFY(WaitForWindow(*next));
+    QVERIFY2(WaitForWindow(*next), Ended(*next).constData());
     Kill(*next);
 }
 
@@ -83,7 +83,7 @@ void TestSingleInstance::simultaneousStartsLeaveOne()
         QCOMPARE(process->readAllStandardError(), QByteArray());
     }
     QVERIFY(survivor);
-    QVERIFY(WaitForWindow(*survivor));
+    QVERIFY2(WaitForWindow(*survivor), Ended(*survivor).constData());
     QCOMPARE(MainWindows().size(), 1);
     Kill(*survivor);
 }
@@ -143,7 +143,7 @@ void TestSingleInstance::missingRuntimeDirFindsTheSessionLock()
         chmod(session.toLocal8Bit().constData(), 0700);
     }
     auto first = Start(session);
-    QVERIFY(WaitForWindow(*first));
+    QVERIFY2(WaitForWindow(*first), Ended(*first).constData());
     auto second = Start(QString());
     QVERIFY(second->waitForFinished(kGenerousMs));
     QCOMPARE(second->exitCode(), 0);
@@ -160,7 +160,7 @@ void TestSingleInstance::anotherUserRunsBeside()
         QSKIP("needs root to start a process as another user");
     RuntimeDir runtime;
     auto mine = Start(runtime.path());
-    QVERIFY(WaitForWindow(*mine));
+    QVERIFY2(WaitForWindow(*mine), Ended(*mine).constData());
 
     // A copy of the binary that the other user can reach, shown offscreen.
     QTemporaryDir shared;
@@ -201,7 +201,7 @@ void TestSingleInstance::windowManagerHints()
 {
     RuntimeDir runtime;
     auto program = Start(runtime.path());
-    QVERIFY(WaitForWindow(*program));
+    QVERIFY2(WaitForWindow(*program), Ended(*program).constData());
     const QString window = MainWindows(program->processId()).constFirst();
     QCOMPARE(Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}),
              QStringLiteral("Varnelo1.0"));
