@@ -34,7 +34,8 @@ bool IsPrivateDirectory(const std::string &path)
 // $XDG_RUNTIME_DIR, /run/user/<uid>, or a private directory of ours under /tmp.
 std::optional<std::string> PrivateDirectory(std::string &failure)
 {
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && IsPrivateDirectory(runtime))
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && IsPrivateDirectory(runtime))
         return std::string(runtime);
     const std::string uid = std::to_string(geteuid());
     if (const std::string session = "/run/user/" + uid; IsPrivateDirectory(session))
@@ -42,7 +43,8 @@ std::optional<std::string> PrivateDirectory(std::string &failure)
 
     const std::string fallback = std::string("/tmp/") + kInstanceMutexName + "-" + uid;
     if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
-        failure = Describe(fallback, std::string("cannot create directory: ") + std::strerror(errno));
+        failure =
+            Describe(fallback, std::string("cannot create directory: ") + std::strerror(errno));
         return std::nullopt;
     }
     struct stat info {};

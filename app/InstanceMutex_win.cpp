@@ -15,9 +15,9 @@ InstanceClaimResult ClaimInstanceMutex()
 {
     InstanceMutex = CreateMutexW(nullptr, TRUE, L"xxxxxxxxxxx");
     if (InstanceMutex == nullptr)
-        return {InstanceClaim::Failed,
-                std::string(kInstanceMutexName) + ": CreateMutexW failed with error " +
-                    std::to_string(GetLastError())};
+        return {InstanceClaim::Failed, std::string(kInstanceMutexName) +
+                                           ": CreateMutexW failed with error " +
+                                           std::to_string(GetLastError())};
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(InstanceMutex);
         InstanceMutex = nullptr;

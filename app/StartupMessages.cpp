@@ -20,7 +20,8 @@ void StartupHandler(QtMsgType type, const QMessageLogContext &, const QString &m
             lastWarning = message.section(QLatin1Char('\n'), 0, 0);
         return;
     }
-    const QString cause = lastWarning.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0) : lastWarning;
+    const QString cause =
+        lastWarning.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0) : lastWarning;
     std::fprintf(stderr, "varnelo: cannot open the display: %s\n", qUtf8Printable(cause));
     std::fflush(stderr);
     std::_Exit(1);

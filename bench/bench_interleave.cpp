@@ -34,8 +34,9 @@ std::u16string MixedText(std::size_t length, bool lineBreaks = false)
 
 void SetCounters(benchmark::State &state, std::size_t units)
 {
-    state.counters["units/s"] = benchmark::Counter(static_cast<double>(units) * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["units/s"] =
+        benchmark::Counter(static_cast<double>(units) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 void BM_InterleaveText(benchmark::State &state)

@@ -9,8 +9,8 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
-#include <QGroupBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
@@ -73,7 +73,8 @@ int Measure(const QString &mode, qsizetype units)
         form.Memo2->hide();
         QApplication::processEvents();
         timer.start();
-        stock.setPlainText(varnelo::GenerateText(form.Memo1->RawText(), varnelo::TSuffixKind::skDigit));
+        stock.setPlainText(
+            varnelo::GenerateText(form.Memo1->RawText(), varnelo::TSuffixKind::skDigit));
         stock.viewport()->repaint();
     }
     const qint64 elapsed = timer.nsecsElapsed();
@@ -97,7 +98,8 @@ int main(int argc, char *argv[])
         arguments = arguments.mid(2);
     }
     if (arguments.isEmpty())
-        arguments = {QStringLiteral("10000"), QStringLiteral("1000000"), QStringLiteral("10000000")};
+        arguments = {QStringLiteral("10000"), QStringLiteral("1000000"),
+                     QStringLiteral("10000000")};
 
     std::printf("%-10s %-8s %14s %12s\n", "units", "box", "to painted", "peak memory");
     for (const QString &units : arguments) {
@@ -105,9 +107,11 @@ int main(int argc, char *argv[])
             if (mode == QLatin1String("stock") && units.toLongLong() > stockLimit)
                 continue;
             QProcess child;
-            child.start(QApplication::applicationFilePath(), {QStringLiteral("--measure"), mode, units});
+            child.start(QApplication::applicationFilePath(),
+                        {QStringLiteral("--measure"), mode, units});
             child.waitForFinished(-1);
-            const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+            const QStringList figures =
+                QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
             if (figures.size() != 2) {
                 std::printf("%-10s %-8s failed\n", qPrintable(units), qPrintable(mode));
                 continue;

@@ -101,7 +101,8 @@ int Run(const RunOptions &options)
             if (got == 0)
                 break;
             ValidText valid;
-            if (const auto bad = validator.Validate({chunk.get(), static_cast<std::size_t>(got)}, valid)) {
+            if (const auto bad =
+                    validator.Validate({chunk.get(), static_cast<std::size_t>(got)}, valid)) {
                 progress.Clear();
                 return Fail(kBadInput, InvalidUtf8(inputs, *bad));
             }
@@ -111,7 +112,8 @@ int Run(const RunOptions &options)
                     progress.Clear();
                     return Fail(kBadInput, NotInterleaved(*bad));
                 }
-                if (!output.Write({reinterpret_cast<const char *>(processed.get()), bytes}, error)) {
+                if (!output.Write({reinterpret_cast<const char *>(processed.get()), bytes},
+                                  error)) {
                     progress.Clear();
                     return Fail(kIoFailure, error);
                 }

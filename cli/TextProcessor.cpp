@@ -11,7 +11,8 @@ namespace {
 bool IsLineBreak(const std::uint8_t *character, unsigned length)
 {
     return character[0] == '\n' || character[0] == '\r' ||
-           (length == 3 && character[0] == 0xE2 && character[1] == 0x80 && (character[2] & 0xFE) == 0xA8);
+           (length == 3 && character[0] == 0xE2 && character[1] == 0x80 &&
+            (character[2] & 0xFE) == 0xA8);
 }
 
 void CopyCharacter(const std::uint8_t *from, unsigned length, std::uint8_t *to)
@@ -66,7 +67,8 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
             std::memcpy(&word, in + at, size - at);
         const std::uint32_t lead = word & 0xFFu;
         const unsigned length = 1u + (lead >= 0xC0u) + (lead >= 0xE0u) + (lead >= 0xF0u);
-        const bool isBreak = (lead == '\n') | (lead == '\r') | ((word & 0x00FEFFFFu) == 0x00A880E2u);
+        const bool isBreak =
+            (lead == '\n') | (lead == '\r') | ((word & 0x00FEFFFFu) == 0x00A880E2u);
         if (isBreak) {
             // Dropped, or with --keep-lines copied as it is, without a filler.
             if (keepLines) {
@@ -102,7 +104,8 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
             if (!options_.keepLines)
                 continue;
             if (expectingFiller_)
-                return RestoreError{lastCharacterOffset_, "the character has no filler before the line ends"};
+                return RestoreError{lastCharacterOffset_,
+                                    "the character has no filler before the line ends"};
             CopyCharacter(character, length, write);
             write += length;
             continue;

@@ -60,7 +60,9 @@ constexpr std::array<LeadByte, 256> MakeLeadBytes()
                     static_cast<std::uint8_t>(byte == 0xE0 || byte == 0xED ? 0x1F : 0x3F)};
         else if (byte >= 0xF0 && byte <= 0xF4)
             lead = {4, static_cast<std::uint8_t>(byte == 0xF0 ? 0x90 : 0x80),
-                    static_cast<std::uint8_t>(byte == 0xF0 ? 0x2F : byte == 0xF4 ? 0x0F : 0x3F)};
+                    static_cast<std::uint8_t>(byte == 0xF0   ? 0x2F
+                                              : byte == 0xF4 ? 0x0F
+                                                             : 0x3F)};
         table[byte] = lead;
     }
     return table;
@@ -102,8 +104,8 @@ std::optional<DecodeError> Utf8Validator::Validate(std::span<const std::uint8_t>
         if (sequence == Sequence::Invalid)
             return DecodeError{pendingFile_, pendingOffset_};
         if (sequence == Sequence::Complete) {
-            const bool mark = pendingLength_ == 3 && IsByteOrderMark(pending_) && pendingOffset_ == 0 &&
-                              pendingFile_ == fileIndex_;
+            const bool mark = pendingLength_ == 3 && IsByteOrderMark(pending_) &&
+                              pendingOffset_ == 0 && pendingFile_ == fileIndex_;
             std::memcpy(carried_, pending_, pendingLength_);
             valid.carried = {carried_, mark ? 0u : pendingLength_};
             pendingLength_ = 0;
@@ -129,8 +131,9 @@ std::optional<DecodeError> Utf8Validator::Validate(std::span<const std::uint8_t>
             const std::uint32_t word = static_cast<std::uint32_t>(eight);
             const LeadByte lead = kLeadBytes[word & 0xFFu];
             const std::uint32_t second = (word >> 8) & 0xFFu;
-            const bool wellFormed = ((word & kContinuationMask[lead.length]) == kContinuationBits[lead.length]) &
-                               (static_cast<std::uint8_t>(second - lead.low) <= lead.span);
+            const bool wellFormed =
+                ((word & kContinuationMask[lead.length]) == kContinuationBits[lead.length]) &
+                (static_cast<std::uint8_t>(second - lead.low) <= lead.span);
             if (!wellFormed)
                 break;
             at += lead.length;

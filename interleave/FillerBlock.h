@@ -18,7 +18,8 @@ struct VectorKind {
         : size(_mm_set1_epi16(static_cast<short>(table.size))),
           threshold(_mm_set1_epi16(static_cast<short>(table.threshold))),
           base(_mm_set1_epi16(table.base)), firstStep(_mm_set1_epi16(table.firstStep)),
-          firstDelta(_mm_set1_epi16(table.firstDelta)), secondStep(_mm_set1_epi16(table.secondStep)),
+          firstDelta(_mm_set1_epi16(table.firstDelta)),
+          secondStep(_mm_set1_epi16(table.secondStep)),
           secondDelta(_mm_set1_epi16(table.secondDelta))
     {
     }
@@ -35,8 +36,9 @@ inline __m128i BlockFillersOneByOne(std::uint64_t low, std::uint64_t high, const
     for (char16_t &filler : fillers) {
         do {
             const std::uint64_t source = taken < 4 ? low : high;
-            const auto word = taken < kFillerBlock ? static_cast<std::uint16_t>(source >> (16 * (taken % 4)))
-                                                   : generator.NextWord();
+            const auto word = taken < kFillerBlock
+                                  ? static_cast<std::uint16_t>(source >> (16 * (taken % 4)))
+                                  : generator.NextWord();
             ++taken;
             filler = FillerStream::FillerFor(word, table);
         } while (filler == u'\0');
@@ -46,7 +48,8 @@ inline __m128i BlockFillersOneByOne(std::uint64_t low, std::uint64_t high, const
 
 // The next eight fillers of the stream, first in the lowest lane.
 template <bool Stepped>
-inline __m128i NextEightFillers(const VectorKind &kind, const KindTable &table, FillerStream &generator)
+inline __m128i NextEightFillers(const VectorKind &kind, const KindTable &table,
+                                FillerStream &generator)
 {
     std::uint64_t low = 0, high = 0;
     generator.NextEightWords(low, high);
@@ -59,8 +62,10 @@ inline __m128i NextEightFillers(const VectorKind &kind, const KindTable &table, 
     const __m128i index = _mm_mulhi_epu16(words, kind.size);
     __m128i fillers = _mm_add_epi16(kind.base, index);
     if constexpr (Stepped) {
-        fillers = _mm_add_epi16(fillers, _mm_and_si128(_mm_cmpgt_epi16(index, kind.firstStep), kind.firstDelta));
-        fillers = _mm_add_epi16(fillers, _mm_and_si128(_mm_cmpgt_epi16(index, kind.secondStep), kind.secondDelta));
+        fillers = _mm_add_epi16(
+            fillers, _mm_and_si128(_mm_cmpgt_epi16(index, kind.firstStep), kind.firstDelta));
+        fillers = _mm_add_epi16(
+            fillers, _mm_and_si128(_mm_cmpgt_epi16(index, kind.secondStep), kind.secondDelta));
     }
     return fillers;
 }

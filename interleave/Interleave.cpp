@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 
-
 namespace varnelo {
 namespace {
 
@@ -15,8 +14,14 @@ constexpr char16_t kLineFeed = u'\n';
 constexpr char16_t kLineSeparator = u'\u2028';
 constexpr char16_t kParagraphSeparator = u'\u2029';
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 bool IsCrLfAt(std::u16string_view text, std::size_t at)
 {
@@ -44,11 +49,12 @@ std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_
     for (; i + kBlock <= count; i += kBlock) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
         const __m128i isCr = _mm_cmpeq_epi16(units, carriageReturn);
-        const __m128i isSurrogate =
-            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, surrogateStart), surrogateSpan), zero);
+        const __m128i isSurrogate = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(units, surrogateStart), surrogateSpan), zero);
         if (const int care = _mm_movemask_epi8(_mm_or_si128(isCr, isSurrogate))) {
             // The plain units before the first that needs care, one by one.
-            const std::size_t plain = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(care))) / 2;
+            const std::size_t plain =
+                static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(care))) / 2;
             for (std::size_t k = 0; k < plain; ++k) {
                 out[2 * (i + k)] = in[i + k];
                 out[2 * (i + k) + 1] = generator.Filler(table);
@@ -81,7 +87,8 @@ std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t
             const std::size_t done =
                 table.Stepped()
                     ? InterleavePlainBlocks<true>(Input.data() + i, size - i, Out, table, generator)
-                    : InterleavePlainBlocks<false>(Input.data() + i, size - i, Out, table, generator);
+                    : InterleavePlainBlocks<false>(Input.data() + i, size - i, Out, table,
+                                                   generator);
             i += done;
             Out += 2 * done;
             if (i == size)
@@ -138,7 +145,8 @@ std::size_t DropLineBreaksInto(std::u16string_view Text, char16_t *Out)
         for (; i + 8 <= size; i += 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
             const __m128i breaks = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(units, carriageReturn), _mm_cmpeq_epi16(units, lineFeed)),
+                _mm_or_si128(_mm_cmpeq_epi16(units, carriageReturn),
+                             _mm_cmpeq_epi16(units, lineFeed)),
                 _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, separatorBase), one), zero));
             if (_mm_movemask_epi8(breaks) != 0)
                 break;

@@ -61,8 +61,8 @@ std::uint64_t SplitMix(std::uint64_t value)
 // Clock and OS entropy mixed, so that two runs started at once still differ.
 std::uint64_t StartupSeed()
 {
-    std::uint64_t seed = SplitMix(static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count()));
+    std::uint64_t seed = SplitMix(
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     seed = SplitMix(seed ^ static_cast<std::uint64_t>(
                                std::chrono::steady_clock::now().time_since_epoch().count()));
     try {
@@ -104,7 +104,8 @@ std::int32_t RandomInRange(std::int32_t From, std::int32_t To)
     if (From > To)
         std::swap(From, To);
     const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(To) - From) + 1;
-    return static_cast<std::int32_t>(From + static_cast<std::int64_t>(detail::ProcessGenerator().Below(span)));
+    return static_cast<std::int32_t>(
+        From + static_cast<std::int64_t>(detail::ProcessGenerator().Below(span)));
 }
 
 std::u16string RandomSuffix(TSuffixKind Kind)
@@ -135,8 +136,9 @@ void DrawSuffixes(TSuffixKind Kind, char16_t *Out, std::size_t Count)
 #if defined(__SSE2__)
     const detail::VectorKind kind(table);
     for (; i + detail::kFillerBlock <= Count; i += detail::kFillerBlock) {
-        const __m128i fillers = table.Stepped() ? detail::NextEightFillers<true>(kind, table, generator)
-                                                : detail::NextEightFillers<false>(kind, table, generator);
+        const __m128i fillers = table.Stepped()
+                                    ? detail::NextEightFillers<true>(kind, table, generator)
+                                    : detail::NextEightFillers<false>(kind, table, generator);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), fillers);
     }
 #endif

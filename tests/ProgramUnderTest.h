@@ -43,10 +43,10 @@ struct RuntimeDir {
     QString lockPath() const { return dir.path() + QStringLiteral("/xxxxxxxxxxx"); }
 };
 
-inline std::unique_ptr<QProcess> Start(const QString &runtimeDir,
-                                       QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
-                                       const QString &program = QStringLiteral(VARNELO_BINARY),
-                                       const QStringList &arguments = {})
+inline std::unique_ptr<QProcess>
+Start(const QString &runtimeDir,
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+      const QString &program = QStringLiteral(VARNELO_BINARY), const QStringList &arguments = {})
 {
     if (runtimeDir.isEmpty())
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -73,7 +73,8 @@ inline bool WaitForWindow(QProcess &process)
             process.setReadChannel(QProcess::StandardError);
             const QByteArray error = process.peek(4096); // left for the failure message
             process.setReadChannel(QProcess::StandardOutput);
-            if (retries-- == 0 || process.exitCode() != 1 || !error.contains("cannot open the display"))
+            if (retries-- == 0 || process.exitCode() != 1 ||
+                !error.contains("cannot open the display"))
                 return false;
             qWarning("retrying a start the X server refused: %s", error.trimmed().constData());
             process.start(process.program(), process.arguments());

@@ -28,7 +28,8 @@ bool Process(cli::TextProcessor &processor, std::span<const std::uint8_t> piece,
 }
 
 // Feeds text to the processor in pieces of whole characters of about chunk bytes.
-bool ProcessInPieces(cli::TextProcessor &processor, const Bytes &text, std::size_t chunk, Bytes &out)
+bool ProcessInPieces(cli::TextProcessor &processor, const Bytes &text, std::size_t chunk,
+                     Bytes &out)
 {
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = std::min(text.size(), at + chunk);

@@ -110,7 +110,7 @@ QByteArray ReadFile(const QString &path)
 class TestCli : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void generate_data();
     void generate();
     void seedGivesTheWindowsBytesHoweverInputArrives();
@@ -144,20 +144,19 @@ void TestCli::generate_data()
     QTest::newRow("upper") << QStringList{"--kind", "upper"} << QByteArray("ab") << "a#b#" << upper;
     QTest::newRow("mixed") << QStringList{"-k", "mixed"} << QByteArray("ab") << "a#b#" << mixed;
     QTest::newRow("line breaks dropped, trailing too")
-        << QStringList() << Utf8(u"你好\r\nab\rc\nd\u2028e\n") << QString::fromUtf16(u"你#好#a#b#c#d#e#")
-        << digits;
-    QTest::newRow("byte-order mark skipped") << QStringList() << QByteArray("\xEF\xBB\xBFxy") << "x#y#"
-                                             << digits;
-    QTest::newRow("a later no-break space is text")
-        << QStringList() << QByteArray("x\xEF\xBB\xBF") << QString::fromUtf16(u"x#\uFEFF#") << digits;
-    QTest::newRow("emoji is one character") << QStringList() << Utf8(u"\U0001F600!")
-                                            << QString::fromUtf16(u"\U0001F600#!#") << digits;
-    QTest::newRow("NUL is a character") << QStringList() << QByteArray("a\0b", 3)
-                                        << QString::fromUtf16(u"a#\0#b#", 6) << digits;
+        << QStringList() << Utf8(u"你好\r\nab\rc\nd\u2028e\n")
+        << QString::fromUtf16(u"你#好#a#b#c#d#e#") << digits;
+    QTest::newRow("byte-order mark skipped")
+        << QStringList() << QByteArray("\xEF\xBB\xBFxy") << "x#y#" << digits;
+    QTest::newRow("a later no-break space is text") << QStringList() << QByteArray("x\xEF\xBB\xBF")
+                                                    << QString::fromUtf16(u"x#\uFEFF#") << digits;
+    QTest::newRow("emoji is one character")
+        << QStringList() << Utf8(u"\U0001F600!") << QString::fromUtf16(u"\U0001F600#!#") << digits;
+    QTest::newRow("NUL is a character")
+        << QStringList() << QByteArray("a\0b", 3) << QString::fromUtf16(u"a#\0#b#", 6) << digits;
     QTest::newRow("empty input") << QStringList() << QByteArray() << "" << digits;
-    QTest::newRow("keep lines")
-        << QStringList{"--keep-lines"} << QByteArray("ab\r\ncd\n\ne\rf") << "a#b#\r\nc#d#\n\ne#\rf#"
-        << digits;
+    QTest::newRow("keep lines") << QStringList{"--keep-lines"} << QByteArray("ab\r\ncd\n\ne\rf")
+                                << "a#b#\r\nc#d#\n\ne#\rf#" << digits;
 }
 
 void TestCli::generate()
@@ -216,7 +215,8 @@ void TestCli::chunkBoundaries_data()
     for (int split = 1; split <= 3; ++split) {
         QByteArray emoji(chunk - split, 'x');
         emoji += "\xF0\x9F\x98\x80tail";
-        QTest::newRow(qPrintable(QStringLiteral("4-byte sequence, %1 byte(s) in the first chunk").arg(split)))
+        QTest::newRow(
+            qPrintable(QStringLiteral("4-byte sequence, %1 byte(s) in the first chunk").arg(split)))
             << emoji;
     }
 }
@@ -250,22 +250,23 @@ void TestCli::restore_data()
     QTest::newRow("any kind") << QStringList() << QByteArray("a1bXcz") << 0 << QByteArray("abc");
     QTest::newRow("line breaks dropped")
         << QStringList() << QByteArray("a1\r\nb2\n") << 0 << QByteArray("ab");
-    QTest::newRow("emoji and CJK") << QStringList() << Utf8(u"\U0001F600a你b") << 0
-                                   << Utf8(u"\U0001F600你");
+    QTest::newRow("emoji and CJK")
+        << QStringList() << Utf8(u"\U0001F600a你b") << 0 << Utf8(u"\U0001F600你");
     QTest::newRow("keep lines") << QStringList{"--keep-lines"} << QByteArray("a1b2\r\nc3\n") << 0
                                 << QByteArray("ab\r\nc\n");
     QTest::newRow("kind must match") << QStringList{"--kind", "digit"} << QByteArray("a1bx") << 2
                                      << QByteArray("character offset 3, \"x\" is not a filler");
-    QTest::newRow("mixed has no uppercase") << QStringList{"-k", "mixed"} << QByteArray("aQ") << 2
-                                            << QByteArray("character offset 1");
-    QTest::newRow("filler outside every alphabet") << QStringList() << QByteArray("a1b-") << 2
-                                                   << QByteArray("character offset 3, \"-\"");
-    QTest::newRow("emoji is no filler") << QStringList() << Utf8(u"a\U0001F600") << 2
-                                        << QByteArray("character offset 1");
+    QTest::newRow("mixed has no uppercase")
+        << QStringList{"-k", "mixed"} << QByteArray("aQ") << 2 << QByteArray("character offset 1");
+    QTest::newRow("filler outside every alphabet")
+        << QStringList() << QByteArray("a1b-") << 2 << QByteArray("character offset 3, \"-\"");
+    QTest::newRow("emoji is no filler")
+        << QStringList() << Utf8(u"a\U0001F600") << 2 << QByteArray("character offset 1");
     QTest::newRow("last character without filler")
         << QStringList() << QByteArray("a1b") << 2 << QByteArray("character offset 2");
-    QTest::newRow("line ends before the filler") << QStringList{"--keep-lines"} << QByteArray("a\n1")
-                                                 << 2 << QByteArray("character offset 0");
+    QTest::newRow("line ends before the filler")
+        << QStringList{"--keep-lines"} << QByteArray("a\n1") << 2
+        << QByteArray("character offset 0");
 }
 
 void TestCli::restore()
@@ -300,7 +301,8 @@ void TestCli::restoreUndoesGenerate()
                             Utf8(u"末") + QByteArray("\0tail\n", 6);
     const Result generated = RunCli({"-k", kind}, text);
     QCOMPARE(generated.status, 0);
-    for (const QStringList &restoreArguments : {QStringList{"--restore"}, QStringList{"--restore", "-k", kind}}) {
+    for (const QStringList &restoreArguments :
+         {QStringList{"--restore"}, QStringList{"--restore", "-k", kind}}) {
         const Result restored = RunCli(restoreArguments, generated.out);
         QCOMPARE(restored.status, 0);
         QByteArray expected = text;
@@ -315,27 +317,29 @@ void TestCli::badInput_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("invalid UTF-8 at the start") << QStringList() << QByteArray("\xFFx") << 2
-                                                << QByteArray("standard input: invalid UTF-8 at byte offset 0");
-    QTest::newRow("invalid UTF-8 in the middle") << QStringList() << QByteArray("abc\xC3(def") << 2
-                                                 << QByteArray("byte offset 3");
-    QTest::newRow("cut off at the end") << QStringList() << QByteArray("abcd\xE4\xBD") << 2
-                                        << QByteArray("byte offset 4");
-    QTest::newRow("overlong slash") << QStringList() << QByteArray("\xC0\xAF") << 2
-                                    << QByteArray("byte offset 0");
-    QTest::newRow("encoded surrogate") << QStringList() << QByteArray("ab\xED\xA0\x80") << 2
-                                       << QByteArray("byte offset 2");
-    QTest::newRow("beyond U+10FFFF") << QStringList() << QByteArray("\xF4\x90\x80\x80") << 2
-                                     << QByteArray("byte offset 0");
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << 2
-                                    << QByteArray("--bogus");
-    QTest::newRow("unknown kind") << QStringList{"-k", "octal"} << QByteArray() << 2 << QByteArray("octal");
-    QTest::newRow("seed not a number") << QStringList{"--seed", "abc"} << QByteArray() << 2
-                                       << QByteArray("--seed");
+    QTest::newRow("invalid UTF-8 at the start")
+        << QStringList() << QByteArray("\xFFx") << 2
+        << QByteArray("standard input: invalid UTF-8 at byte offset 0");
+    QTest::newRow("invalid UTF-8 in the middle")
+        << QStringList() << QByteArray("abc\xC3(def") << 2 << QByteArray("byte offset 3");
+    QTest::newRow("cut off at the end")
+        << QStringList() << QByteArray("abcd\xE4\xBD") << 2 << QByteArray("byte offset 4");
+    QTest::newRow("overlong slash")
+        << QStringList() << QByteArray("\xC0\xAF") << 2 << QByteArray("byte offset 0");
+    QTest::newRow("encoded surrogate")
+        << QStringList() << QByteArray("ab\xED\xA0\x80") << 2 << QByteArray("byte offset 2");
+    QTest::newRow("beyond U+10FFFF")
+        << QStringList() << QByteArray("\xF4\x90\x80\x80") << 2 << QByteArray("byte offset 0");
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << QByteArray() << 2 << QByteArray("--bogus");
+    QTest::newRow("unknown kind") << QStringList{"-k", "octal"} << QByteArray() << 2
+                                  << QByteArray("octal");
+    QTest::newRow("seed not a number")
+        << QStringList{"--seed", "abc"} << QByteArray() << 2 << QByteArray("--seed");
     QTest::newRow("missing file") << QStringList{"/nonexistent/file"} << QByteArray() << 1
                                   << QByteArray("/nonexistent/file: No such file or directory");
-    QTest::newRow("directory as input") << QStringList{"/"} << QByteArray() << 1
-                                        << QByteArray("/: Is a directory");
+    QTest::newRow("directory as input")
+        << QStringList{"/"} << QByteArray() << 1 << QByteArray("/: Is a directory");
 }
 
 void TestCli::badInput()
@@ -399,8 +403,10 @@ void TestCli::closedPipeEndsQuietly()
     QTemporaryDir dir;
     WriteFile(dir.filePath("big"), MixedText(3000000));
     QProcess shell;
-    shell.start("bash", {"-c", QStringLiteral("'%1' '%2' 2>'%3' | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}")
-                                   .arg(VARNELO_CLI, dir.filePath("big"), dir.filePath("err"))});
+    shell.start(
+        "bash",
+        {"-c", QStringLiteral("'%1' '%2' 2>'%3' | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}")
+                   .arg(VARNELO_CLI, dir.filePath("big"), dir.filePath("err"))});
     QVERIFY(shell.waitForFinished(60000));
     QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("141")); // 128 + SIGPIPE
     QCOMPARE(ReadFile(dir.filePath("err")), QByteArray());

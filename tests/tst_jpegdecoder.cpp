@@ -68,7 +68,7 @@ QByteArray RandomBytes()
 class TestJpegDecoder : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void decodes_data();
     void decodes();
     void refuses_data();
@@ -98,7 +98,8 @@ void TestJpegDecoder::decodes()
     QCOMPARE(image->height, height);
     QCOMPARE(image->pixels.size(), std::size_t(width) * height * 3);
     // The QR code has black modules and a white quiet zone.
-    const auto [darkest, lightest] = std::minmax_element(image->pixels.begin(), image->pixels.end());
+    const auto [darkest, lightest] =
+        std::minmax_element(image->pixels.begin(), image->pixels.end());
     QVERIFY(*darkest < 60);
     QVERIFY(*lightest > 200);
 }

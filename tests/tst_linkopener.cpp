@@ -14,7 +14,7 @@ using namespace varnelo::test;
 class TestLinkOpener : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void addressReachesTheOpenerAndFailureIsQuiet();
 };
 
@@ -35,7 +35,8 @@ void TestLinkOpener::addressReachesTheOpenerAndFailureIsQuiet()
     opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + environment.value("PATH"));
+    environment.insert(QStringLiteral("PATH"),
+                       bin.path() + QLatin1Char(':') + environment.value("PATH"));
     environment.insert(QStringLiteral("RECORD"), record);
     environment.insert(QStringLiteral("LINGERING"), lingering);
     for (const char *desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
@@ -48,15 +49,16 @@ void TestLinkOpener::addressReachesTheOpenerAndFailureIsQuiet()
     const QString window = MainWindows(program->processId()).constFirst();
     auto visibleWindows = [&program] {
         return Run(QStringLiteral("xdotool"),
-                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                    QString::number(program->processId()), QStringLiteral(".*")});
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--pid"), QString::number(program->processId()),
+                    QStringLiteral(".*")});
     };
     const QString visibleBefore = visibleWindows();
 
     // "软件更新" lies at 333, 458 and is 75 × 25 pixels.
-    Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                    QStringLiteral("370"), QStringLiteral("470"),
-                                    QStringLiteral("click"), QStringLiteral("1")});
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("370"),
+         QStringLiteral("470"), QStringLiteral("click"), QStringLiteral("1")});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), kGenerousMs);
     QFile recorded(record);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
@@ -72,9 +74,9 @@ void TestLinkOpener::addressReachesTheOpenerAndFailureIsQuiet()
     // Click again and kill the program while the opener still runs: the opener
     // must not have inherited the guard, so a new start succeeds.
     QFile::remove(record);
-    Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                    QStringLiteral("370"), QStringLiteral("470"),
-                                    QStringLiteral("click"), QStringLiteral("1")});
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("370"),
+         QStringLiteral("470"), QStringLiteral("click"), QStringLiteral("1")});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), kGenerousMs);
     QVERIFY(QFileInfo::exists(lingering));
     ::kill(static_cast<pid_t>(program->processId()), SIGKILL);

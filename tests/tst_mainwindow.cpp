@@ -51,7 +51,7 @@ bool MatchesPattern(const QString &output, QString pattern, const QString &alpha
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
     void controls_data();
@@ -69,7 +69,7 @@ private slots:
     void exitClosesTheWindow();
     void missingStyleShowsAnErrorAndKeepsTheLook();
 
-private:
+  private:
     TForm1 *form_ = nullptr;
 };
 
@@ -117,7 +117,8 @@ void TestMainWindow::controls_data()
     row("RadioButton4", "GroupBox2", QRect(16, 39, 113, 17), QStringLiteral("随机数字+字母"));
     row("GroupBox3", "TabSheet1", QRect(0, 265, 511, 156), QString());
     row("Memo2", "GroupBox3", QRect(2, 14, 507, 107), QString());
-    row("Label1", "TabSheet2", QRect(152, 48, 208, 16), QStringLiteral("扫描微信二维码订制高级需求"));
+    row("Label1", "TabSheet2", QRect(152, 48, 208, 16),
+        QStringLiteral("扫描微信二维码订制高级需求"));
     row("Image1", "TabSheet2", QRect(136, 104, 233, 233), QString());
 }
 
@@ -242,16 +243,28 @@ void TestMainWindow::generate_data()
     const QString mixed = QStringLiteral("1234567890") + lower;
     QTest::newRow("default text, digits")
         << "RadioButton1" << U(u"你好，你好，你好") << U(u"你#好#，#你#好#，#你#好#") << digits;
-    QTest::newRow("two lines, lowercase") << "RadioButton2" << "ab\ncd" << "a#b#c#d#" << lower;
-    QTest::newRow("pasted CR LF, uppercase") << "RadioButton3" << "ab\r\ncd" << "a#b#c#d#" << upper;
-    QTest::newRow("lone CR, mixed") << "RadioButton4" << "a\rb" << "a#b#" << mixed;
-    QTest::newRow("spaces and tabs") << "RadioButton1" << "a b\tc" << "a# #b#\t#c#" << digits;
-    QTest::newRow("no-break space kept") << "RadioButton1" << U(u"a\u00a0b") << U(u"a#\u00a0#b#")
-                                         << digits;
-    QTest::newRow("emoji is one character") << "RadioButton4" << U(u"x\U0001F600") << U(u"x#\U0001F600#")
-                                            << mixed;
-    QTest::newRow("empty") << "RadioButton1" << "" << "" << digits;
-    QTest::newRow("only line breaks") << "RadioButton1" << "\n\n\r\n" << "" << digits;
+    QTest::newRow("two lines, lowercase") << "RadioButton2"
+                                          << "ab\ncd"
+                                          << "a#b#c#d#" << lower;
+    QTest::newRow("pasted CR LF, uppercase") << "RadioButton3"
+                                             << "ab\r\ncd"
+                                             << "a#b#c#d#" << upper;
+    QTest::newRow("lone CR, mixed") << "RadioButton4"
+                                    << "a\rb"
+                                    << "a#b#" << mixed;
+    QTest::newRow("spaces and tabs") << "RadioButton1"
+                                     << "a b\tc"
+                                     << "a# #b#\t#c#" << digits;
+    QTest::newRow("no-break space kept")
+        << "RadioButton1" << U(u"a\u00a0b") << U(u"a#\u00a0#b#") << digits;
+    QTest::newRow("emoji is one character")
+        << "RadioButton4" << U(u"x\U0001F600") << U(u"x#\U0001F600#") << mixed;
+    QTest::newRow("empty") << "RadioButton1"
+                           << ""
+                           << "" << digits;
+    QTest::newRow("only line breaks") << "RadioButton1"
+                                      << "\n\n\r\n"
+                                      << "" << digits;
 }
 
 void TestMainWindow::generate()

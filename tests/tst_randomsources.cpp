@@ -36,7 +36,7 @@ std::u16string FillersOf(const std::u16string &interleaved)
 class TestRandomSources : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void alphabets_data();
     void alphabets();
     void namedSourcesMatchTheirKind_data();
@@ -134,8 +134,7 @@ void TestRandomSources::fillersAreUniform()
         QVERIFY(index < symbols);
         ++singles[index];
         if (i % 2 == 1) {
-            const auto previous =
-                static_cast<std::size_t>(alphabet.indexOf(QChar(fillers[i - 1])));
+            const auto previous = static_cast<std::size_t>(alphabet.indexOf(QChar(fillers[i - 1])));
             ++pairs[previous * symbols + index];
         }
     }
@@ -198,10 +197,15 @@ void TestRandomSources::goldenOutputs_data()
 {
     QTest::addColumn<TSuffixKind>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("digit") << TSuffixKind::skDigit << QString::fromUtf16(u"你9好8，0a8b6c1d8e3f9g1h5i5j3k9l6m0n6o0p1q0");
-    QTest::newRow("lower") << TSuffixKind::skLowerLetter << QString::fromUtf16(u"你y好w，caubrccdvejfzgehniojikzlrmanrobpeqa");
-    QTest::newRow("upper") << TSuffixKind::skUpperLetter << QString::fromUtf16(u"你Y好W，CaUbRcCdVeJfZgEhNiOjIkZlRmAnRoBpEqA");
-    QTest::newRow("digit or letter") << TSuffixKind::skDigitOrLetter << QString::fromUtf16(u"你x好v，4asboc5dtedfzg7hiijjbkzlnm1noo2p7q1");
+    QTest::newRow("digit") << TSuffixKind::skDigit
+                           << QString::fromUtf16(u"你9好8，0a8b6c1d8e3f9g1h5i5j3k9l6m0n6o0p1q0");
+    QTest::newRow("lower") << TSuffixKind::skLowerLetter
+                           << QString::fromUtf16(u"你y好w，caubrccdvejfzgehniojikzlrmanrobpeqa");
+    QTest::newRow("upper") << TSuffixKind::skUpperLetter
+                           << QString::fromUtf16(u"你Y好W，CaUbRcCdVeJfZgEhNiOjIkZlRmAnRoBpEqA");
+    QTest::newRow("digit or letter")
+        << TSuffixKind::skDigitOrLetter
+        << QString::fromUtf16(u"你x好v，4asboc5dtedfzg7hiijjbkzlnm1noo2p7q1");
 }
 
 // Pinned outputs: a change to the generator or the batching shows up here.
@@ -210,7 +214,8 @@ void TestRandomSources::goldenOutputs()
     QFETCH(TSuffixKind, kind);
     QFETCH(QString, expected);
     SeedRandom(1);
-    const QString produced = QString::fromStdU16String(InterleaveText(u"你好，abcdefghijklmnopq", kind));
+    const QString produced =
+        QString::fromStdU16String(InterleaveText(u"你好，abcdefghijklmnopq", kind));
     QCOMPARE(produced, expected);
 }
 
@@ -237,7 +242,8 @@ void TestRandomSources::splittingTheTextKeepsTheFillers_data()
 void TestRandomSources::splittingTheTextKeepsTheFillers()
 {
     QFETCH(TSuffixKind, kind);
-    const std::u16string text = u"ab\r\ncd你好\U0001F600\t x\ry\nz，\U00020000末尾\r\n一二三四五六七八九十";
+    const std::u16string text =
+        u"ab\r\ncd你好\U0001F600\t x\ry\nz，\U00020000末尾\r\n一二三四五六七八九十";
     SeedRandom(31337);
     const std::u16string whole = InterleaveText(text, kind);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {

@@ -15,7 +15,7 @@ using namespace varnelo::test;
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void secondStartEndsSilently();
     void killedHolderReleasesTheGuard();
     void simultaneousStartsLeaveOne();
@@ -92,10 +92,14 @@ void TestSingleInstance::unusableLockPath_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("symbolic link") << "symlink" << "symbolic link";
-    QTest::newRow("directory") << "directory" << "directory";
-    QTest::newRow("FIFO") << "fifo" << "not a regular file";
-    QTest::newRow("someone else's file") << "foreign" << "";
+    QTest::newRow("symbolic link") << "symlink"
+                                   << "symbolic link";
+    QTest::newRow("directory") << "directory"
+                               << "directory";
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a regular file";
+    QTest::newRow("someone else's file") << "foreign"
+                                         << "";
 }
 
 // The guard cannot be set up: one line naming the path, exit 1, nothing followed.
@@ -205,9 +209,9 @@ void TestSingleInstance::windowManagerHints()
     const QString window = MainWindows(program->processId()).constFirst();
     QCOMPARE(Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}),
              QStringLiteral("Varnelo1.0"));
-    const QString hints = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
-                                                        QStringLiteral("WM_NORMAL_HINTS"),
-                                                        QStringLiteral("_MOTIF_WM_HINTS")});
+    const QString hints = Run(QStringLiteral("xprop"),
+                              {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS"),
+                               QStringLiteral("_MOTIF_WM_HINTS")});
     QVERIFY2(hints.contains(QStringLiteral("minimum size: 519 by 508")), qPrintable(hints));
     QVERIFY2(hints.contains(QStringLiteral("maximum size: 519 by 508")), qPrintable(hints));
     // _MOTIF_WM_HINTS = flags, functions, decorations: no maximise function (0x10)

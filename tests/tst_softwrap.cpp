@@ -39,7 +39,8 @@ QList<qsizetype> ToolkitLineStarts(const QString &text, const QFont &font, qreal
 QString Interleaved(const QString &text, std::uint64_t seed)
 {
     SeedRandom(seed);
-    return QString::fromStdU16String(InterleaveText(text.toStdU16String(), TSuffixKind::skDigitOrLetter));
+    return QString::fromStdU16String(
+        InterleaveText(text.toStdU16String(), TSuffixKind::skDigitOrLetter));
 }
 
 QString Repeated(const QString &piece, int times)
@@ -55,7 +56,7 @@ QString Repeated(const QString &piece, int times)
 class TestSoftWrap : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
     void sameBreaksAsTheToolkit_data();
@@ -63,7 +64,7 @@ private slots:
     void outputBoxKeepsTheTextExact();
     void editingTheWrappedOutput();
 
-private:
+  private:
     TForm1 *form_ = nullptr;
 };
 
@@ -83,19 +84,24 @@ void TestSoftWrap::cleanupTestCase()
 void TestSoftWrap::sameBreaksAsTheToolkit_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("default text, interleaved") << Interleaved(Repeated(QStringLiteral("你好，"), 400), 1);
-    QTest::newRow("CJK and ASCII, interleaved")
-        << Interleaved(Repeated(QStringLiteral("生成随机abc数字 字母。Text tools，工具！"), 120), 2);
-    QTest::newRow("English words") << Interleaved(Repeated(QStringLiteral("the quick brown fox jumps "), 80), 3);
+    QTest::newRow("default text, interleaved")
+        << Interleaved(Repeated(QStringLiteral("你好，"), 400), 1);
+    QTest::newRow("CJK and ASCII, interleaved") << Interleaved(
+        Repeated(QStringLiteral("生成随机abc数字 字母。Text tools，工具！"), 120), 2);
+    QTest::newRow("English words")
+        << Interleaved(Repeated(QStringLiteral("the quick brown fox jumps "), 80), 3);
     QTest::newRow("one endless word") << Interleaved(QString(3000, QLatin1Char('w')), 4);
-    QTest::newRow("runs of spaces") << Interleaved(Repeated(QStringLiteral("ab    cd        "), 200), 5);
+    QTest::newRow("runs of spaces")
+        << Interleaved(Repeated(QStringLiteral("ab    cd        "), 200), 5);
     QTest::newRow("full-width punctuation")
         << Interleaved(Repeated(QStringLiteral("“引号”（括号）《书名》、顿号；"), 150), 6);
-    QTest::newRow("emoji") << Interleaved(Repeated(QString::fromUtf16(u"表情\U0001F600 ok\U0001F44D"), 200), 7);
+    QTest::newRow("emoji") << Interleaved(
+        Repeated(QString::fromUtf16(u"表情\U0001F600 ok\U0001F44D"), 200), 7);
     QTest::newRow("tabs") << Interleaved(Repeated(QStringLiteral("a\tbc\t\tdef\t"), 150), 8);
     QTest::newRow("long enough to be split between two threads")
         << Interleaved(Repeated(QStringLiteral("生成随机abc 数字，字母。"), 10000), 10);
-    QTest::newRow("numbers and signs") << Interleaved(Repeated(QStringLiteral("$12.50, -3% (x/y) 1,000; "), 150), 9);
+    QTest::newRow("numbers and signs")
+        << Interleaved(Repeated(QStringLiteral("$12.50, -3% (x/y) 1,000; "), 150), 9);
 }
 
 void TestSoftWrap::sameBreaksAsTheToolkit()
@@ -107,14 +113,16 @@ void TestSoftWrap::sameBreaksAsTheToolkit()
         const QList<qsizetype> toolkit = ToolkitLineStarts(text, font, width);
         QVERIFY(!toolkit.isEmpty());
         qsizetype firstDifference = 0;
-        while (firstDifference < qMin(ours.size(), toolkit.size()) && ours[firstDifference] == toolkit[firstDifference])
+        while (firstDifference < qMin(ours.size(), toolkit.size()) &&
+               ours[firstDifference] == toolkit[firstDifference])
             ++firstDifference;
-        QVERIFY2(ours == toolkit,
-                 qPrintable(QStringLiteral("width %1: line %2 starts at %3 here, at %4 in the toolkit")
-                                .arg(width)
-                                .arg(firstDifference + 1)
-                                .arg(firstDifference < ours.size() ? ours[firstDifference] : -1)
-                                .arg(firstDifference < toolkit.size() ? toolkit[firstDifference] : -1)));
+        QVERIFY2(
+            ours == toolkit,
+            qPrintable(QStringLiteral("width %1: line %2 starts at %3 here, at %4 in the toolkit")
+                           .arg(width)
+                           .arg(firstDifference + 1)
+                           .arg(firstDifference < ours.size() ? ours[firstDifference] : -1)
+                           .arg(firstDifference < toolkit.size() ? toolkit[firstDifference] : -1)));
     }
 }
 

@@ -12,10 +12,10 @@ using namespace varnelo;
 class TestWebLinks : public QObject {
     Q_OBJECT
 
-public slots:
+  public slots:
     void recordUrl(const QUrl &url) { opened_ << url.toString(QUrl::FullyEncoded); }
 
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
     void builtInAddresses();
@@ -23,7 +23,7 @@ private slots:
     void buttonsOpenTheirPages_data();
     void buttonsOpenTheirPages();
 
-private:
+  private:
     QStringList opened_;
 };
 
@@ -41,10 +41,10 @@ void TestWebLinks::cleanupTestCase()
 
 void TestWebLinks::builtInAddresses()
 {
-    const QUrl update = WebPageAddress(QString::fromLatin1(UpdateSiteUrl), QStringLiteral("varnelokit"),
-                                       QStringLiteral("1.0"));
-    const QUrl tools = WebPageAddress(QString::fromLatin1(TextToolSiteUrl), QStringLiteral("varnelokit"),
-                                      QStringLiteral("1.0"));
+    const QUrl update = WebPageAddress(QString::fromLatin1(UpdateSiteUrl),
+                                       QStringLiteral("varnelokit"), QStringLiteral("1.0"));
+    const QUrl tools = WebPageAddress(QString::fromLatin1(TextToolSiteUrl),
+                                      QStringLiteral("varnelokit"), QStringLiteral("1.0"));
     for (const QUrl &url : {update, tools}) {
         QVERIFY(url.isValid());
         QCOMPARE(url.scheme(), QStringLiteral("https"));
@@ -63,7 +63,8 @@ void TestWebLinks::addressFollowsTheVersionText()
     form.Edit_SoftVer->setText(QStringLiteral("2.5"));
     opened_.clear();
     QTest::mouseClick(form.Button2, Qt::LeftButton);
-    QCOMPARE(opened_, QStringList{QString::fromLatin1(UpdateSiteUrl) + QStringLiteral("varnelokit2.5")});
+    QCOMPARE(opened_,
+             QStringList{QString::fromLatin1(UpdateSiteUrl) + QStringLiteral("varnelokit2.5")});
 }
 
 void TestWebLinks::buttonsOpenTheirPages_data()

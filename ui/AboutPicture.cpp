@@ -13,8 +13,9 @@ QPixmap AboutPicture()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    const auto decoded = DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                              static_cast<std::size_t>(bytes.size())));
+    const auto decoded =
+        DecodeJpeg(std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                             static_cast<std::size_t>(bytes.size())));
     const auto *image = std::get_if<RgbImage>(&decoded);
     if (!image)
         return {};

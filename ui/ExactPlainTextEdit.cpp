@@ -67,7 +67,8 @@ void ExactPlainTextEdit::SetWrappedText(const QString &text)
             lines.append(QLatin1Char('\n'));
             soft.push_back(false);
             // CR LF is one paragraph end.
-            if (text[at] == QLatin1Char('\r') && at + 1 < text.size() && text[at + 1] == QLatin1Char('\n'))
+            if (text[at] == QLatin1Char('\r') && at + 1 < text.size() &&
+                text[at + 1] == QLatin1Char('\n'))
                 ++at;
         }
         paragraphStart = at + 1;
@@ -105,8 +106,8 @@ QMimeData *ExactPlainTextEdit::createMimeDataFromSelection() const
     const QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart(), end = cursor.selectionEnd();
     QString text;
-    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() <= end;
-         block = block.next()) {
+    for (QTextBlock block = document()->findBlock(start);
+         block.isValid() && block.position() <= end; block = block.next()) {
         if (block.position() > start && block.userState() != kSoftContinuation)
             text.append(QLatin1Char('\n'));
         const int from = qMax(start - block.position(), 0);

@@ -53,6 +53,16 @@ Widget *Place(QWidget *parent, const char *name, int left, int top, int width, i
     return widget;
 }
 
+// A push button or option button with its caption.
+template <typename Button>
+Button *PlaceButton(QWidget *parent, const char *name, int left, int top, int width, int height,
+                    const QString &text)
+{
+    auto *button = Place<Button>(parent, name, left, top, width, height);
+    button->setText(text);
+    return button;
+}
+
 varnelo::ExactPlainTextEdit *PlaceMemo(QWidget *parent, const char *name, int left, int top,
                                        int width, int height)
 {
@@ -101,13 +111,12 @@ void TForm1::CreateControls()
     StatusBar1 = Place<QStatusBar>(this, "StatusBar1", 0, 486, 519, 22);
     StatusBar1->setSizeGripEnabled(false);
 
-    Button1 = Place<QPushButton>(this, "Button1", 423, 458, 75, 25);
-    Button1->setText(QStringLiteral("退出"));
+    Button1 = PlaceButton<QPushButton>(this, "Button1", 423, 458, 75, 25, QStringLiteral("退出"));
     Edit_SoftVer = Place<QLineEdit>(this, "Edit_SoftVer", 8, 462, 121, 20);
     Edit_SoftVer->setText(QStringLiteral("1.0"));
     Edit_SoftVer->setVisible(false);
-    Button2 = Place<QPushButton>(this, "Button2", 333, 458, 75, 25);
-    Button2->setText(QStringLiteral("软件更新"));
+    Button2 =
+        PlaceButton<QPushButton>(this, "Button2", 333, 458, 75, 25, QStringLiteral("软件更新"));
 
     PageControl1 = Place<QTabWidget>(this, "PageControl1", 0, 0, 519, 452);
     TabSheet1 = new QWidget(PageControl1);
@@ -118,8 +127,8 @@ void TForm1::CreateControls()
     PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
     PageControl1->setCurrentWidget(TabSheet1);
 
-    Button3 = Place<QPushButton>(this, "Button3", 212, 458, 103, 25);
-    Button3->setText(QStringLiteral("在线文本工具"));
+    Button3 = PlaceButton<QPushButton>(this, "Button3", 212, 458, 103, 25,
+                                       QStringLiteral("在线文本工具"));
 
     GroupBox1 = PlaceFrame(TabSheet1, "GroupBox1", 0, 193);
     Memo1 = PlaceMemo(GroupBox1, "Memo1", 2, 14, 507, 139);
@@ -127,17 +136,17 @@ void TForm1::CreateControls()
 
     GroupBox2 = PlaceFrame(TabSheet1, "GroupBox2", 193, 72);
     // The letter options are wider than 113 px so that their captions are never cut.
-    RadioButton1 = Place<QRadioButton>(GroupBox2, "RadioButton1", 16, 16, 81, 17);
-    RadioButton1->setText(QStringLiteral("随机数字"));
+    RadioButton1 = PlaceButton<QRadioButton>(GroupBox2, "RadioButton1", 16, 16, 81, 17,
+                                             QStringLiteral("随机数字"));
     RadioButton1->setChecked(true);
-    RadioButton2 = Place<QRadioButton>(GroupBox2, "RadioButton2", 121, 16, 121, 17);
-    RadioButton2->setText(QStringLiteral("随机字母（小写）"));
-    Button5 = Place<QPushButton>(GroupBox2, "Button5", 419, 25, 75, 25);
-    Button5->setText(QStringLiteral("生成"));
-    RadioButton3 = Place<QRadioButton>(GroupBox2, "RadioButton3", 273, 16, 121, 17);
-    RadioButton3->setText(QStringLiteral("随机字母（大写）"));
-    RadioButton4 = Place<QRadioButton>(GroupBox2, "RadioButton4", 16, 39, 113, 17);
-    RadioButton4->setText(QStringLiteral("随机数字+字母"));
+    RadioButton2 = PlaceButton<QRadioButton>(GroupBox2, "RadioButton2", 121, 16, 121, 17,
+                                             QStringLiteral("随机字母（小写）"));
+    Button5 =
+        PlaceButton<QPushButton>(GroupBox2, "Button5", 419, 25, 75, 25, QStringLiteral("生成"));
+    RadioButton3 = PlaceButton<QRadioButton>(GroupBox2, "RadioButton3", 273, 16, 121, 17,
+                                             QStringLiteral("随机字母（大写）"));
+    RadioButton4 = PlaceButton<QRadioButton>(GroupBox2, "RadioButton4", 16, 39, 113, 17,
+                                             QStringLiteral("随机数字+字母"));
 
     GroupBox3 = PlaceFrame(TabSheet1, "GroupBox3", 265, 156);
     Memo2 = PlaceMemo(GroupBox3, "Memo2", 2, 14, 507, 107);
@@ -161,9 +170,9 @@ void TForm1::ConnectHandlers()
 
 void TForm1::SetTabOrder()
 {
-    const QWidget *const order[] = {Button1, Edit_SoftVer, Button2,      PageControl1,
-                                    Memo1,   RadioButton1, RadioButton2, Button5,
-                                    RadioButton3, RadioButton4, Memo2,   Button3};
+    const QWidget *const order[] = {Button1,      Edit_SoftVer, Button2,      PageControl1,
+                                    Memo1,        RadioButton1, RadioButton2, Button5,
+                                    RadioButton3, RadioButton4, Memo2,        Button3};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget *>(order[i]), const_cast<QWidget *>(order[i + 1]));
 }
@@ -194,7 +203,8 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    varnelo::OpenWebPage(QString::fromLatin1(varnelo::UpdateSiteUrl), SoftCode, Edit_SoftVer->text());
+    varnelo::OpenWebPage(QString::fromLatin1(varnelo::UpdateSiteUrl), SoftCode,
+                         Edit_SoftVer->text());
 }
 
 void TForm1::Button3Click()
