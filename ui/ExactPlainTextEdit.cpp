@@ -44,7 +44,7 @@ qreal ExactPlainTextEdit::WrapWidth() const
 void ExactPlainTextEdit::SetWrappedText(const QString &text)
 {
     const qreal width = WrapWidth();
-    // Each paragraph cut at its soft line starts, one block per visual line.
+    // Each paragraph cut at every eighth soft line start, a block per piece.
     QString lines;
     lines.reserve(text.size() + text.size() / 32 + 16);
     std::vector<bool> soft; // per block after the first: does it continue a paragraph
