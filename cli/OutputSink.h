@@ -10,7 +10,7 @@
 namespace varnelo::cli {
 
 class OutputSink {
-  public:
+public:
     OutputSink() = default; // standard output
     OutputSink(const OutputSink &) = delete;
     OutputSink &operator=(const OutputSink &) = delete;
@@ -25,7 +25,7 @@ class OutputSink {
     // Puts the file in place (or flushes standard output); false with error set.
     bool Commit(std::string &error);
 
-  private:
+private:
     void Abandon();
 
     int fd_ = 1;

@@ -7,7 +7,7 @@
 namespace varnelo::cli {
 
 class ProgressDisplay {
-  public:
+public:
     // Shown only when standard error is a terminal and total is known and large.
     explicit ProgressDisplay(std::uint64_t totalBytes);
     ~ProgressDisplay() { Clear(); }
@@ -15,7 +15,7 @@ class ProgressDisplay {
     void Advance(std::uint64_t bytes);
     void Clear();
 
-  private:
+private:
     bool enabled_ = false;
     bool shown_ = false;
     std::uint64_t total_ = 0;

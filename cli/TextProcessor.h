@@ -30,7 +30,7 @@ struct RestoreError {
 };
 
 class TextProcessor {
-  public:
+public:
     explicit TextProcessor(ProcessOptions options);
 
     // Writes the result for the next piece to out, which must hold
@@ -41,7 +41,7 @@ class TextProcessor {
     // At the end of the input: a character still waiting for its filler is an error.
     std::optional<RestoreError> Finish() const;
 
-  private:
+private:
     std::size_t Generate(std::span<const std::uint8_t> piece, std::uint8_t *out);
     std::optional<RestoreError> Restore(std::span<const std::uint8_t> piece, std::uint8_t *out,
                                         std::size_t &written);

@@ -24,7 +24,7 @@ struct ValidText {
 };
 
 class Utf8Validator {
-  public:
+public:
     // Starts the next input: its offsets count from 0 and a byte-order mark at
     // its start is left out of the text.
     void BeginFile();
@@ -36,7 +36,7 @@ class Utf8Validator {
     // At the end of all input: an unfinished character is an error.
     std::optional<DecodeError> Finish() const;
 
-  private:
+private:
     std::size_t fileIndex_ = 0;
     std::uint64_t fileOffset_ = 0; // bytes of the current file seen so far
     bool started_ = false;

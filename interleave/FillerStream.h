@@ -65,7 +65,7 @@ struct Wyrand {
 };
 
 class FillerStream {
-  public:
+public:
     explicit FillerStream(std::uint64_t seed) { Reseed(seed); }
 
     void Reseed(std::uint64_t seed)
@@ -132,7 +132,7 @@ class FillerStream {
         leftover_ = second >> (64 - kept);
     }
 
-  private:
+private:
     Wyrand engine_{0};
     std::uint64_t leftover_ = 0; // the unused words of the last draw, next one lowest
     unsigned leftoverWords_ = 0; // 0 … 3

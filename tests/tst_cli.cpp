@@ -1,6 +1,7 @@
 // varnelo-cli, run as a real process: options, streaming, restore, bad input
 // and failures. Expected outputs come from the same core the window uses.
 #include "interleave/Interleave.h"
+#include "tests/FillerPattern.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,20 +71,6 @@ QByteArray KeepLinesReference(const QByteArray &utf8, std::uint64_t seed)
     return QString::fromStdU16String(result).toUtf8();
 }
 
-// Checks a result against a pattern in which '#' stands for one filler.
-bool Matches(const QByteArray &output, const QString &pattern, const QString &alphabet)
-{
-    const QString text = QString::fromUtf8(output);
-    const QList<uint> got = text.toUcs4(), want = pattern.toUcs4();
-    if (got.size() != want.size())
-        return false;
-    for (qsizetype i = 0; i < want.size(); ++i) {
-        if (want[i] == '#' ? !alphabet.contains(QChar(got[i])) : got[i] != want[i])
-            return false;
-    }
-    return true;
-}
-
 QByteArray MixedText(int units)
 {
     QString text;
@@ -110,7 +97,7 @@ QByteArray ReadFile(const QString &path)
 class TestCli : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void generate_data();
     void generate();
     void seedGivesTheWindowsBytesHoweverInputArrives();
@@ -168,7 +155,8 @@ void TestCli::generate()
     const Result result = RunCli(arguments, input);
     QCOMPARE(result.status, 0);
     QCOMPARE(result.err, QByteArray());
-    QVERIFY2(Matches(result.out, expected, alphabet), result.out.constData());
+    QVERIFY2(test::MatchesFillerPattern(QString::fromUtf8(result.out), expected, alphabet),
+             result.out.constData());
 }
 
 // The same input, kind and seed give the window's bytes, from a file or

@@ -1,6 +1,7 @@
 // InterleaveText and DropLineBreaks: what is kept, what is dropped, and where
 // the fillers go.
 #include "interleave/Interleave.h"
+#include "tests/FillerPattern.h"
 
 #include <QtTest>
 
@@ -8,24 +9,15 @@ using namespace varnelo;
 
 namespace {
 
-// In an expected pattern this marks "one filler of the chosen kind".
-constexpr QChar kFiller(0xFFFF);
-
 const TSuffixKind kAllKinds[] = {TSuffixKind::skDigit, TSuffixKind::skLowerLetter,
                                  TSuffixKind::skUpperLetter, TSuffixKind::skDigitOrLetter};
-
-QString Pattern(const QString &withHashes)
-{
-    QString pattern = withHashes;
-    return pattern.replace(QLatin1Char('#'), kFiller);
-}
 
 } // namespace
 
 class TestInterleave : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void interleaveText_data();
     void interleaveText();
     void dropLineBreaks_data();
@@ -81,18 +73,11 @@ void TestInterleave::interleaveText()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    const QString pattern = Pattern(expected);
     for (const TSuffixKind kind : kAllKinds) {
         const QString alphabet = QString::fromStdU16String(std::u16string(SuffixAlphabet(kind)));
         const QString output =
             QString::fromStdU16String(InterleaveText(input.toStdU16String(), kind));
-        QCOMPARE(output.size(), pattern.size());
-        for (qsizetype i = 0; i < pattern.size(); ++i) {
-            if (pattern[i] == kFiller)
-                QVERIFY2(alphabet.contains(output[i]), qPrintable(output));
-            else
-                QCOMPARE(output[i], pattern[i]);
-        }
+        QVERIFY2(test::MatchesFillerPattern(output, expected, alphabet), qPrintable(output));
     }
 }
 

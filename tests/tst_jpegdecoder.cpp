@@ -68,7 +68,7 @@ QByteArray RandomBytes()
 class TestJpegDecoder : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void decodes_data();
     void decodes();
     void refuses_data();

@@ -14,7 +14,7 @@ using namespace varnelo::test;
 class TestLinkOpener : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void addressReachesTheOpenerAndFailureIsQuiet();
 };
 

@@ -1,5 +1,6 @@
 // The main window, offscreen: its controls, texts and geometry, the options,
 // generation into the output box, copying out of it, and the style dialog.
+#include "tests/FillerPattern.h"
 #include "ui/ExactPlainTextEdit.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
@@ -22,8 +23,6 @@ using varnelo::TSuffixKind;
 
 namespace {
 
-constexpr QChar kFiller(0xFFFF); // '#' in the expected patterns
-
 QString U(const char16_t *text)
 {
     return QString::fromUtf16(text);
@@ -33,25 +32,12 @@ const QStringList kCjkSerifFamilies = {QStringLiteral("宋体"), QStringLiteral(
                                        QStringLiteral("AR PL UMing CN"),
                                        QStringLiteral("Noto Serif CJK SC")};
 
-// Checks output against a pattern in which '#' stands for one filler of alphabet.
-bool MatchesPattern(const QString &output, QString pattern, const QString &alphabet)
-{
-    pattern.replace(QLatin1Char('#'), kFiller);
-    if (output.size() != pattern.size())
-        return false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == kFiller ? !alphabet.contains(output[i]) : output[i] != pattern[i])
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init();
     void cleanup();
     void controls_data();
@@ -69,7 +55,7 @@ class TestMainWindow : public QObject {
     void exitClosesTheWindow();
     void missingStyleShowsAnErrorAndKeepsTheLook();
 
-  private:
+private:
     TForm1 *form_ = nullptr;
 };
 
@@ -278,7 +264,7 @@ void TestMainWindow::generate()
     QTest::mouseClick(form_->findChild<QRadioButton *>(option), Qt::LeftButton);
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
     const QString output = form_->Memo2->RawText();
-    QVERIFY2(MatchesPattern(output, expected, alphabet), qPrintable(output));
+    QVERIFY2(varnelo::test::MatchesFillerPattern(output, expected, alphabet), qPrintable(output));
 }
 
 // Enter and Shift+Enter typed into the input box are line breaks too.
@@ -291,8 +277,8 @@ void TestMainWindow::typedLineBreaksAreDropped()
     QTest::keyClick(form_->Memo1, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(form_->Memo1, QStringLiteral("d"));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
-    QVERIFY(MatchesPattern(form_->Memo2->RawText(), QStringLiteral("a#b#c#d#"),
-                           QStringLiteral("0123456789")));
+    QVERIFY(varnelo::test::MatchesFillerPattern(form_->Memo2->RawText(), QStringLiteral("a#b#c#d#"),
+                                                QStringLiteral("0123456789")));
 }
 
 void TestMainWindow::generateReplacesAndChangingTheOptionAloneDoesNothing()

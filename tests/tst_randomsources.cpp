@@ -36,7 +36,7 @@ std::u16string FillersOf(const std::u16string &interleaved)
 class TestRandomSources : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void alphabets_data();
     void alphabets();
     void namedSourcesMatchTheirKind_data();

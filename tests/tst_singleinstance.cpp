@@ -15,7 +15,7 @@ using namespace varnelo::test;
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void secondStartEndsSilently();
     void killedHolderReleasesTheGuard();
     void simultaneousStartsLeaveOne();

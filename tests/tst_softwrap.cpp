@@ -56,7 +56,7 @@ QString Repeated(const QString &piece, int times)
 class TestSoftWrap : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void initTestCase();
     void cleanupTestCase();
     void sameBreaksAsTheToolkit_data();
@@ -64,7 +64,7 @@ class TestSoftWrap : public QObject {
     void outputBoxKeepsTheTextExact();
     void editingTheWrappedOutput();
 
-  private:
+private:
     TForm1 *form_ = nullptr;
 };
 

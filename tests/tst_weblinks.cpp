@@ -12,10 +12,10 @@ using namespace varnelo;
 class TestWebLinks : public QObject {
     Q_OBJECT
 
-  public slots:
+public slots:
     void recordUrl(const QUrl &url) { opened_ << url.toString(QUrl::FullyEncoded); }
 
-  private slots:
+private slots:
     void initTestCase();
     void cleanupTestCase();
     void builtInAddresses();
@@ -23,7 +23,7 @@ class TestWebLinks : public QObject {
     void buttonsOpenTheirPages_data();
     void buttonsOpenTheirPages();
 
-  private:
+private:
     QStringList opened_;
 };
 

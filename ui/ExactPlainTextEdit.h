@@ -15,7 +15,7 @@ namespace varnelo {
 class ExactPlainTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
-  public:
+public:
     explicit ExactPlainTextEdit(QWidget *parent = nullptr);
 
     // Replaces the whole content with text, pre-wrapped at the box's width.
@@ -25,11 +25,11 @@ class ExactPlainTextEdit : public QPlainTextEdit {
     // U+2028, and the box's own wrapping leaves no trace.
     QString RawText() const;
 
-  protected:
+protected:
     QMimeData *createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent *event) override;
 
-  private:
+private:
     qreal WrapWidth() const;
 
     qreal wrappedAt_ = -1; // the width the soft breaks were made for; -1: none made

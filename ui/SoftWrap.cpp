@@ -14,7 +14,7 @@ namespace {
 // Advances and overhangs per character, measured once: a long text repeats
 // few distinct characters.
 class CharacterMetrics {
-  public:
+public:
     explicit CharacterMetrics(const QFont &font) : metrics_(font), bmp_(0x10000) {}
 
     struct Entry {
@@ -34,7 +34,7 @@ class CharacterMetrics {
         return scratch_;
     }
 
-  private:
+private:
     Entry Measure(const QString &character) const
     {
         const qreal bearing = character.size() == 1 ? metrics_.rightBearing(character[0]) : 0;

@@ -21,7 +21,7 @@ class ExactPlainTextEdit;
 class TForm1 : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -49,18 +49,18 @@ class TForm1 : public QWidget {
     // The filler kind of the checked option button.
     varnelo::TSuffixKind CheckedSuffixKind() const;
 
-  public slots:
+public slots:
     void FormCreate();
     void Button1Click();
     void Button2Click();
     void Button5Click();
     void Button3Click();
 
-  protected:
+protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
 
-  private:
+private:
     void CreateControls();
     void ConnectHandlers();
     void SetTabOrder();
