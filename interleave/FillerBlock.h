@@ -26,23 +26,31 @@ struct VectorKind {
     __m128i size, threshold, base, firstStep, firstDelta, secondStep, secondDelta;
 };
 
-// The fillers of a block the slow way, when a word of it was rejected: the
-// block's words in order, then further words from the stream.
+// The fillers of some draws the slow way, when one of their words was
+// rejected: four fillers a draw, from the draws' words in order and then
+// further words from the stream.
+inline void FillersOneByOne(const std::uint64_t *draws, std::size_t drawCount,
+                            const KindTable &table, FillerStream &generator, char16_t *fillers)
+{
+    const std::size_t words = 4 * drawCount; // as many words as fillers
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < words; ++i) {
+        do {
+            const auto word =
+                taken < words ? static_cast<std::uint16_t>(draws[taken / 4] >> (16 * (taken % 4)))
+                              : generator.NextWord();
+            ++taken;
+            fillers[i] = FillerStream::FillerFor(word, table);
+        } while (fillers[i] == u'\0');
+    }
+}
+
 inline __m128i BlockFillersOneByOne(std::uint64_t low, std::uint64_t high, const KindTable &table,
                                     FillerStream &generator)
 {
+    const std::uint64_t draws[2] = {low, high};
     alignas(16) char16_t fillers[kFillerBlock];
-    unsigned taken = 0;
-    for (char16_t &filler : fillers) {
-        do {
-            const std::uint64_t source = taken < 4 ? low : high;
-            const auto word = taken < kFillerBlock
-                                  ? static_cast<std::uint16_t>(source >> (16 * (taken % 4)))
-                                  : generator.NextWord();
-            ++taken;
-            filler = FillerStream::FillerFor(word, table);
-        } while (filler == u'\0');
-    }
+    FillersOneByOne(draws, 2, table, generator, fillers);
     return _mm_load_si128(reinterpret_cast<const __m128i *>(fillers));
 }
 

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace varnelo {
 namespace {
 
@@ -72,6 +76,81 @@ std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_
 }
 #endif
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VARNELO_HAS_AVX2_PATH 1
+constexpr std::size_t kWideBlock = 16;
+
+// The same as InterleavePlainBlocks, sixteen units at a time with AVX2, for
+// processors that have it: four draws give the sixteen words, in the order
+// the eight-unit path and the one-by-one path take them.
+template <bool Stepped>
+__attribute__((target("avx2"))) std::size_t
+InterleavePlainWideBlocks(const char16_t *in, std::size_t count, char16_t *out,
+                          const detail::KindTable &table, detail::FillerStream &stream)
+{
+    const __m256i carriageReturn = _mm256_set1_epi16(kCarriageReturn);
+    const __m256i surrogateStart = _mm256_set1_epi16(static_cast<short>(0xD800));
+    const __m256i surrogateSpan = _mm256_set1_epi16(0x7FF);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i size = _mm256_set1_epi16(static_cast<short>(table.size));
+    const __m256i threshold = _mm256_set1_epi16(static_cast<short>(table.threshold));
+    const __m256i base = _mm256_set1_epi16(table.base);
+    const __m256i firstStep = _mm256_set1_epi16(table.firstStep);
+    const __m256i firstDelta = _mm256_set1_epi16(table.firstDelta);
+    const __m256i secondStep = _mm256_set1_epi16(table.secondStep);
+    const __m256i secondDelta = _mm256_set1_epi16(table.secondDelta);
+
+    detail::FillerStream generator = stream; // in registers while the loop runs
+    std::size_t i = 0;
+    for (; i + kWideBlock <= count; i += kWideBlock) {
+        const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        const __m256i care = _mm256_or_si256(
+            _mm256_cmpeq_epi16(units, carriageReturn),
+            _mm256_cmpeq_epi16(
+                _mm256_subs_epu16(_mm256_sub_epi16(units, surrogateStart), surrogateSpan), zero));
+        if (_mm256_movemask_epi8(care) != 0)
+            break; // the eight-unit path takes care of it
+        std::uint64_t draws[4];
+        generator.NextEightWords(draws[0], draws[1]);
+        generator.NextEightWords(draws[2], draws[3]);
+        const __m256i words =
+            _mm256_set_epi64x(static_cast<long long>(draws[3]), static_cast<long long>(draws[2]),
+                              static_cast<long long>(draws[1]), static_cast<long long>(draws[0]));
+        const __m256i accepted =
+            _mm256_cmpeq_epi16(_mm256_subs_epu16(threshold, _mm256_mullo_epi16(words, size)), zero);
+        __m256i fillers;
+        if (_mm256_movemask_epi8(accepted) == -1) {
+            const __m256i index = _mm256_mulhi_epu16(words, size);
+            fillers = _mm256_add_epi16(base, index);
+            if constexpr (Stepped) {
+                fillers = _mm256_add_epi16(
+                    fillers, _mm256_and_si256(_mm256_cmpgt_epi16(index, firstStep), firstDelta));
+                fillers = _mm256_add_epi16(
+                    fillers, _mm256_and_si256(_mm256_cmpgt_epi16(index, secondStep), secondDelta));
+            }
+        } else {
+            alignas(32) char16_t oneByOne[kWideBlock];
+            detail::FillersOneByOne(draws, 4, table, generator, oneByOne);
+            fillers = _mm256_load_si256(reinterpret_cast<const __m256i *>(oneByOne));
+        }
+        // unpack works within 128-bit halves; the permutes put the halves in order.
+        const __m256i low = _mm256_unpacklo_epi16(units, fillers);
+        const __m256i high = _mm256_unpackhi_epi16(units, fillers);
+        __m256i *const target = reinterpret_cast<__m256i *>(out + 2 * i);
+        _mm256_storeu_si256(target, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    stream = generator;
+    return i;
+}
+
+bool HasAvx2()
+{
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2;
+}
+#endif
+
 } // namespace
 
 std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t *Out)
@@ -83,6 +162,19 @@ std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t
     std::size_t i = 0;
     while (i < size) {
 #if defined(__SSE2__)
+#if defined(VARNELO_HAS_AVX2_PATH)
+        if (i + kWideBlock <= size && HasAvx2()) {
+            const std::size_t done =
+                table.Stepped() ? InterleavePlainWideBlocks<true>(Input.data() + i, size - i, Out,
+                                                                  table, generator)
+                                : InterleavePlainWideBlocks<false>(Input.data() + i, size - i, Out,
+                                                                   table, generator);
+            i += done;
+            Out += 2 * done;
+            if (i == size)
+                break;
+        }
+#endif
         if (i + kBlock <= size) {
             const std::size_t done =
                 table.Stepped()
