@@ -39,6 +39,9 @@ QFont WindowFont(int pixelSize)
 {
     static const QString family = WindowFontFamily();
     QFont font(family);
+    // Emoji in colour where the system has a colour emoji font; the toolkit's
+    // own fallback would pick a monochrome one first.
+    font.setFamilies({family, QStringLiteral("Noto Color Emoji")});
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Normal);
     return font;
