@@ -46,25 +46,52 @@ private:
     Entry scratch_;
 };
 
-// The break opportunities of the Unicode rules, as a flag per position. Long
-// texts are shared between two threads, each reading some context past its
-// part so that its flags near the seam are those of the whole text.
+// The Unicode line-break rules look at a character's break class only, but
+// the boundary finder first splits the text into runs of one script, and in
+// mixed Chinese and Latin text that is a run or two per character, which
+// costs more than the rules. So the finder is given a stand-in text in which
+// ASCII letters become '#' and common CJK ideographs become U+3003: the same
+// break classes (AL and ID), all in the Common script.
+void StandInForBreaking(const QChar *from, qsizetype length, char16_t *to)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(from);
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = units[i];
+        const bool asciiLetter = static_cast<char16_t>((unit | 0x20) - u'a') < 26;
+        const bool ideograph = static_cast<char16_t>(unit - 0x4E00) < 0x5200 ||
+                               static_cast<char16_t>(unit - 0x3400) < 0x1A00;
+        to[i] = asciiLetter ? u'#' : ideograph ? u'\u3003' : unit;
+    }
+}
+
+// The break opportunities of the Unicode rules, as a flag per position. The
+// text is taken in windows that overlap by some context, so that each flag is
+// that of the whole text; long texts are shared between two threads.
 std::vector<std::uint8_t> RuleBreaks(const QString &text)
 {
     const qsizetype size = text.size();
     std::vector<std::uint8_t> isBreak(static_cast<std::size_t>(size) + 1, 0);
     auto compute = [&text, &isBreak, size](qsizetype from, qsizetype to) {
-        constexpr qsizetype kContext = 1024;
-        const qsizetype windowStart = qMax<qsizetype>(0, from - kContext);
-        const qsizetype windowEnd = qMin(size, to + kContext);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + windowStart,
-                                   windowEnd - windowStart);
-        for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
-            const qsizetype position = windowStart + at;
-            if (position >= to)
-                break;
-            if (position >= from)
-                isBreak[static_cast<std::size_t>(position)] = 1;
+        constexpr qsizetype kWindow = 1 << 16, kContext = 1024;
+        std::vector<char16_t> standIn(kWindow + 2 * kContext);
+        std::vector<unsigned char> attributes(standIn.size() + 1);
+        for (qsizetype part = from; part < to; part += kWindow) {
+            const qsizetype partEnd = qMin(to, part + kWindow);
+            const qsizetype windowStart = qMax<qsizetype>(0, part - kContext);
+            const qsizetype windowEnd = qMin(size, partEnd + kContext);
+            StandInForBreaking(text.constData() + windowStart, windowEnd - windowStart,
+                               standIn.data());
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line,
+                                       reinterpret_cast<const QChar *>(standIn.data()),
+                                       windowEnd - windowStart, attributes.data(),
+                                       static_cast<qsizetype>(attributes.size()));
+            for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+                const qsizetype position = windowStart + at;
+                if (position >= partEnd)
+                    break;
+                if (position >= part)
+                    isBreak[static_cast<std::size_t>(position)] = 1;
+            }
         }
     };
     if (size < (1 << 18)) {
@@ -81,8 +108,10 @@ std::vector<std::uint8_t> RuleBreaks(const QString &text)
 
 bool IsBreakingSpace(QChar character)
 {
-    return character.isSpace() && character != QChar::Nbsp && character.unicode() != 0x2007 &&
-           character.unicode() != 0x202F;
+    const char16_t unit = character.unicode();
+    if (unit < 0x80)
+        return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+    return character.isSpace() && unit != 0x00A0 && unit != 0x2007 && unit != 0x202F;
 }
 
 } // namespace
@@ -132,24 +161,46 @@ QList<qsizetype> SoftLineStarts(const QString &text, const QFont &font, qreal wi
     // Break opportunities: those of the Unicode rules, and, as in the
     // toolkit's layout, the end of every run of breaking spaces.
     const std::vector<std::uint8_t> ruleBreaks = RuleBreaks(text);
-    auto nextChunkEnd = [&](qsizetype from) {
-        qsizetype at = from + 1;
-        while (!ruleBreaks[static_cast<std::size_t>(at)] &&
-               !(IsBreakingSpace(text[at - 1]) && !IsBreakingSpace(text[at])))
-            ++at;
-        return at;
-    };
+    const qsizetype size = text.size();
 
     qsizetype lineStart = 0, chunkStart = 0;
     qreal lineWidth = 0; // of the chunks on the current line, trailing spaces included
-    while (chunkStart < text.size()) {
-        const qsizetype chunkEnd = nextChunkEnd(chunkStart);
-        Chunk chunk = measure(chunkStart, chunkEnd, lineWidth);
+    while (chunkStart < size) {
+        // The chunk is measured in the same pass that finds its end.
+        Chunk chunk{0, 0, 0, chunkStart};
+        bool hasTab = false, previousSpace = false;
+        qsizetype chunkEnd = chunkStart;
+        do {
+            const QChar character = text[chunkEnd];
+            const bool space = IsBreakingSpace(character);
+            if (chunkEnd > chunkStart && previousSpace && !space)
+                break;
+            const qsizetype length = lengthAt(chunkEnd, size);
+            qreal advance = 0;
+            if (character == QLatin1Char('\t')) {
+                hasTab = true;
+                const qreal position = lineWidth + chunk.full;
+                advance = (std::floor(position / kTabStop) + 1) * kTabStop - position;
+            } else {
+                const CharacterMetrics::Entry &entry = metrics.Of(text, chunkEnd, length);
+                advance = entry.advance;
+                if (!space)
+                    chunk.overhang = entry.overhang;
+            }
+            chunk.full += advance;
+            chunkEnd += length;
+            if (!space) {
+                chunk.ink = chunk.full;
+                chunk.inkEnd = chunkEnd;
+            }
+            previousSpace = space;
+        } while (chunkEnd < size && !ruleBreaks[static_cast<std::size_t>(chunkEnd)]);
         if (chunkStart != lineStart && lineWidth + chunk.ink + chunk.overhang > width) {
             starts.append(chunkStart); // the chunk moves whole to the next line
             lineStart = chunkStart;
             lineWidth = 0;
-            chunk = measure(chunkStart, chunkEnd, 0);
+            if (hasTab) // a tab's width depends on where it stands
+                chunk = measure(chunkStart, chunkEnd, 0);
         }
         if (lineWidth + chunk.ink + chunk.overhang <= width) {
             lineWidth += chunk.full;
