@@ -66,20 +66,54 @@ void StandInForBreaking(const QChar *from, qsizetype length, char16_t *to)
 
 // The break opportunities of the Unicode rules, as a flag per position. The
 // text is taken in windows that overlap by some context, so that each flag is
-// that of the whole text; long texts are shared between two threads.
-std::vector<std::uint8_t> RuleBreaks(const QString &text)
-{
-    const qsizetype size = text.size();
-    std::vector<std::uint8_t> isBreak(static_cast<std::size_t>(size) + 1, 0);
-    auto compute = [&text, &isBreak, size](qsizetype from, qsizetype to) {
+// that of the whole text. A long text's second half is done by a second
+// thread while the caller works on the first; At waits for it when needed.
+class RuleBreaks {
+public:
+    explicit RuleBreaks(const QString &text)
+        : text_(text), isBreak_(static_cast<std::size_t>(text.size()) + 1, 0)
+    {
+        const qsizetype size = text.size();
+        isBreak_[static_cast<std::size_t>(size)] = 1;
+        if (size < (1 << 18)) {
+            Compute(0, size);
+            ready_ = size + 1;
+            return;
+        }
+        const qsizetype middle = size / 2;
+        worker_ = std::thread([this, middle, size] { Compute(middle, size); });
+        Compute(0, middle);
+        ready_ = middle;
+    }
+    ~RuleBreaks()
+    {
+        if (worker_.joinable())
+            worker_.join();
+    }
+    RuleBreaks(const RuleBreaks &) = delete;
+    RuleBreaks &operator=(const RuleBreaks &) = delete;
+
+    bool At(qsizetype position)
+    {
+        if (position >= ready_) {
+            worker_.join();
+            ready_ = text_.size() + 1;
+        }
+        return isBreak_[static_cast<std::size_t>(position)] != 0;
+    }
+
+private:
+    void Compute(qsizetype from, qsizetype to)
+    {
         constexpr qsizetype kWindow = 1 << 16, kContext = 1024;
+        const qsizetype size = text_.size();
         std::vector<char16_t> standIn(kWindow + 2 * kContext);
         std::vector<unsigned char> attributes(standIn.size() + 1);
         for (qsizetype part = from; part < to; part += kWindow) {
             const qsizetype partEnd = qMin(to, part + kWindow);
             const qsizetype windowStart = qMax<qsizetype>(0, part - kContext);
             const qsizetype windowEnd = qMin(size, partEnd + kContext);
-            StandInForBreaking(text.constData() + windowStart, windowEnd - windowStart,
+            StandInForBreaking(text_.constData() + windowStart, windowEnd - windowStart,
                                standIn.data());
             QTextBoundaryFinder finder(QTextBoundaryFinder::Line,
                                        reinterpret_cast<const QChar *>(standIn.data()),
@@ -90,21 +124,16 @@ std::vector<std::uint8_t> RuleBreaks(const QString &text)
                 if (position >= partEnd)
                     break;
                 if (position >= part)
-                    isBreak[static_cast<std::size_t>(position)] = 1;
+                    isBreak_[static_cast<std::size_t>(position)] = 1;
             }
         }
-    };
-    if (size < (1 << 18)) {
-        compute(0, size);
-    } else {
-        const qsizetype middle = size / 2;
-        std::thread worker(compute, middle, size);
-        compute(0, middle);
-        worker.join();
     }
-    isBreak[static_cast<std::size_t>(size)] = 1;
-    return isBreak;
-}
+
+    const QString &text_;
+    std::vector<std::uint8_t> isBreak_;
+    std::thread worker_;
+    qsizetype ready_ = 0; // flags below this position are final
+};
 
 bool IsBreakingSpace(QChar character)
 {
@@ -160,7 +189,7 @@ QList<qsizetype> SoftLineStarts(const QString &text, const QFont &font, qreal wi
 
     // Break opportunities: those of the Unicode rules, and, as in the
     // toolkit's layout, the end of every run of breaking spaces.
-    const std::vector<std::uint8_t> ruleBreaks = RuleBreaks(text);
+    RuleBreaks ruleBreaks(text);
     const qsizetype size = text.size();
 
     qsizetype lineStart = 0, chunkStart = 0;
@@ -194,7 +223,7 @@ QList<qsizetype> SoftLineStarts(const QString &text, const QFont &font, qreal wi
                 chunk.inkEnd = chunkEnd;
             }
             previousSpace = space;
-        } while (chunkEnd < size && !ruleBreaks[static_cast<std::size_t>(chunkEnd)]);
+        } while (chunkEnd < size && !ruleBreaks.At(chunkEnd));
         if (chunkStart != lineStart && lineWidth + chunk.ink + chunk.overhang > width) {
             starts.append(chunkStart); // the chunk moves whole to the next line
             lineStart = chunkStart;
