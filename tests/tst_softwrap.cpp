@@ -7,6 +7,7 @@
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
@@ -136,6 +137,13 @@ void TestSoftWrap::outputBoxKeepsTheTextExact()
     const QString generated = output->RawText();
     QCOMPARE(generated.size(), 2 * 3000 * 11);
     QVERIFY(output->document()->blockCount() > 1);
+    // The toolkit lays each block out in exactly the lines it was cut for:
+    // no line of it is short, and none is wrapped again.
+    for (QTextBlock block = output->document()->firstBlock(); block.next().isValid();
+         block = block.next()) {
+        output->document()->documentLayout()->blockBoundingRect(block);
+        QCOMPARE(block.layout()->lineCount(), 8);
+    }
     output->selectAll();
     output->copy();
     QCOMPARE(QApplication::clipboard()->text(), generated);
