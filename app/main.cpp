@@ -7,8 +7,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
+#include <QIcon>
 #include <QTranslator>
 
 #include <cstdio>
