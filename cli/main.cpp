@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     bool restore = false;
     app.add_option("-k,--kind", kindName,
                    "Filler kind: digit (default), lower, upper or mixed (digits and lowercase)")
-        ->check(CLI::IsMember({"digit", "lower", "upper", "mixed"}));
+        ->check(CLI::IsMember(kinds));
     app.add_flag("--keep-lines", keepLines,
                  "Interleave (or restore) each line on its own and keep its line break");
     app.add_option("--seed", seed, "Seed the fillers for reproducible output");
