@@ -161,29 +161,34 @@ QList<qsizetype> SoftLineStarts(const QString &text, const QFont &font, qreal wi
     struct Chunk {
         qreal ink = 0, full = 0, overhang = 0;
         qsizetype inkEnd = 0;
+        bool hasTab = false; // a tab's width depends on where the chunk stands
+    };
+    // Adds the character at `at` to a chunk that starts at x; returns where the next one starts.
+    auto addCharacter = [&](Chunk &chunk, qsizetype at, qsizetype end, qreal x) {
+        const qsizetype length = lengthAt(at, end);
+        const bool space = IsBreakingSpace(text[at]);
+        qreal advance = 0;
+        if (text[at] == QLatin1Char('\t')) {
+            chunk.hasTab = true;
+            const qreal position = x + chunk.full;
+            advance = (std::floor(position / kTabStop) + 1) * kTabStop - position;
+        } else {
+            const CharacterMetrics::Entry &entry = metrics.Of(text, at, length);
+            advance = entry.advance;
+            if (!space)
+                chunk.overhang = entry.overhang;
+        }
+        chunk.full += advance;
+        if (!space) {
+            chunk.ink = chunk.full;
+            chunk.inkEnd = at + length;
+        }
+        return at + length;
     };
     auto measure = [&](qsizetype from, qsizetype to, qreal x) {
-        Chunk chunk{0, 0, 0, from};
-        for (qsizetype at = from; at < to;) {
-            const qsizetype length = lengthAt(at, to);
-            const bool space = IsBreakingSpace(text[at]);
-            qreal advance = 0;
-            if (text[at] == QLatin1Char('\t')) {
-                const qreal position = x + chunk.full;
-                advance = (std::floor(position / kTabStop) + 1) * kTabStop - position;
-            } else {
-                const CharacterMetrics::Entry &entry = metrics.Of(text, at, length);
-                advance = entry.advance;
-                if (!space)
-                    chunk.overhang = entry.overhang;
-            }
-            chunk.full += advance;
-            at += length;
-            if (!space) {
-                chunk.ink = chunk.full;
-                chunk.inkEnd = at;
-            }
-        }
+        Chunk chunk{0, 0, 0, from, false};
+        for (qsizetype at = from; at < to;)
+            at = addCharacter(chunk, at, to, x);
         return chunk;
     };
 
@@ -196,39 +201,19 @@ QList<qsizetype> SoftLineStarts(const QString &text, const QFont &font, qreal wi
     qreal lineWidth = 0; // of the chunks on the current line, trailing spaces included
     while (chunkStart < size) {
         // The chunk is measured in the same pass that finds its end.
-        Chunk chunk{0, 0, 0, chunkStart};
-        bool hasTab = false, previousSpace = false;
+        Chunk chunk{0, 0, 0, chunkStart, false};
         qsizetype chunkEnd = chunkStart;
         do {
-            const QChar character = text[chunkEnd];
-            const bool space = IsBreakingSpace(character);
-            if (chunkEnd > chunkStart && previousSpace && !space)
+            if (chunkEnd > chunkStart && IsBreakingSpace(text[chunkEnd - 1]) &&
+                !IsBreakingSpace(text[chunkEnd]))
                 break;
-            const qsizetype length = lengthAt(chunkEnd, size);
-            qreal advance = 0;
-            if (character == QLatin1Char('\t')) {
-                hasTab = true;
-                const qreal position = lineWidth + chunk.full;
-                advance = (std::floor(position / kTabStop) + 1) * kTabStop - position;
-            } else {
-                const CharacterMetrics::Entry &entry = metrics.Of(text, chunkEnd, length);
-                advance = entry.advance;
-                if (!space)
-                    chunk.overhang = entry.overhang;
-            }
-            chunk.full += advance;
-            chunkEnd += length;
-            if (!space) {
-                chunk.ink = chunk.full;
-                chunk.inkEnd = chunkEnd;
-            }
-            previousSpace = space;
+            chunkEnd = addCharacter(chunk, chunkEnd, size, lineWidth);
         } while (chunkEnd < size && !ruleBreaks.At(chunkEnd));
         if (chunkStart != lineStart && lineWidth + chunk.ink + chunk.overhang > width) {
             starts.append(chunkStart); // the chunk moves whole to the next line
             lineStart = chunkStart;
             lineWidth = 0;
-            if (hasTab) // a tab's width depends on where it stands
+            if (chunk.hasTab)
                 chunk = measure(chunkStart, chunkEnd, 0);
         }
         if (lineWidth + chunk.ink + chunk.overhang <= width) {
