@@ -108,9 +108,10 @@ void SizesAndKinds(benchmark::internal::Benchmark *benchmark)
 
 } // namespace
 
-BENCHMARK(BM_InterleaveText)->Apply(SizesAndKinds)->ArgNames({"units", "kind"});
-BENCHMARK(BM_InterleaveTextWithLineBreaks)->Arg(1000000)->ArgName("units");
-BENCHMARK(BM_NaiveLoop)->Apply(Sizes)->ArgName("units");
-BENCHMARK(BM_FillAndCopyLimit)->Apply(Sizes)->ArgName("units");
+// Wall-clock time throughout: large texts are interleaved on two threads.
+BENCHMARK(BM_InterleaveText)->Apply(SizesAndKinds)->ArgNames({"units", "kind"})->UseRealTime();
+BENCHMARK(BM_InterleaveTextWithLineBreaks)->Arg(1000000)->ArgName("units")->UseRealTime();
+BENCHMARK(BM_NaiveLoop)->Apply(Sizes)->ArgName("units")->UseRealTime();
+BENCHMARK(BM_FillAndCopyLimit)->Apply(Sizes)->ArgName("units")->UseRealTime();
 
 BENCHMARK_MAIN();

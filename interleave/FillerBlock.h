@@ -1,6 +1,6 @@
-// Eight fillers at once with SSE2 (internal to the core): two 64-bit draws
-// give eight 16-bit words; when all eight are accepted the fillers come from
-// vector arithmetic, otherwise one by one from the same words in order.
+// Eight fillers at once with SSE2 (internal to the core): two draws give
+// eight words, and vector arithmetic turns them into fillers. Rejected words
+// come back as a mask for the caller to replace.
 #pragma once
 
 #include "interleave/FillerStream.h"
@@ -26,47 +26,17 @@ struct VectorKind {
     __m128i size, threshold, base, firstStep, firstDelta, secondStep, secondDelta;
 };
 
-// The fillers of some draws the slow way, when one of their words was
-// rejected: four fillers a draw, from the draws' words in order and then
-// further words from the stream.
-inline void FillersOneByOne(const std::uint64_t *draws, std::size_t drawCount,
-                            const KindTable &table, FillerStream &generator, char16_t *fillers)
-{
-    const std::size_t words = 4 * drawCount; // as many words as fillers
-    std::size_t taken = 0;
-    for (std::size_t i = 0; i < words; ++i) {
-        do {
-            const auto word =
-                taken < words ? static_cast<std::uint16_t>(draws[taken / 4] >> (16 * (taken % 4)))
-                              : generator.NextWord();
-            ++taken;
-            fillers[i] = FillerStream::FillerFor(word, table);
-        } while (fillers[i] == u'\0');
-    }
-}
-
-inline __m128i BlockFillersOneByOne(std::uint64_t low, std::uint64_t high, const KindTable &table,
-                                    FillerStream &generator)
-{
-    const std::uint64_t draws[2] = {low, high};
-    alignas(16) char16_t fillers[kFillerBlock];
-    FillersOneByOne(draws, 2, table, generator, fillers);
-    return _mm_load_si128(reinterpret_cast<const __m128i *>(fillers));
-}
-
-// The next eight fillers of the stream, first in the lowest lane.
+// The fillers of the eight words of the draws at `state` and the state after
+// it, first in the lowest lane; `rejected` gets two bits set per lane whose
+// word was rejected (its lane holds a filler to be replaced).
 template <bool Stepped>
-inline __m128i NextEightFillers(const VectorKind &kind, const KindTable &table,
-                                FillerStream &generator)
+inline __m128i EightFillers(const VectorKind &kind, std::uint64_t state, int &rejected)
 {
-    std::uint64_t low = 0, high = 0;
-    generator.NextEightWords(low, high);
-    const __m128i words = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i accepted =
-        _mm_cmpeq_epi16(_mm_subs_epu16(kind.threshold, _mm_mullo_epi16(words, kind.size)), zero);
-    if (_mm_movemask_epi8(accepted) != 0xFFFF)
-        return BlockFillersOneByOne(low, high, table, generator);
+    const __m128i words = _mm_set_epi64x(static_cast<long long>(WyMix(state + kWyIncrement)),
+                                         static_cast<long long>(WyMix(state)));
+    const __m128i accepted = _mm_cmpeq_epi16(
+        _mm_subs_epu16(kind.threshold, _mm_mullo_epi16(words, kind.size)), _mm_setzero_si128());
+    rejected = ~_mm_movemask_epi8(accepted) & 0xFFFF;
     const __m128i index = _mm_mulhi_epu16(words, kind.size);
     __m128i fillers = _mm_add_epi16(kind.base, index);
     if constexpr (Stepped) {
@@ -80,3 +50,20 @@ inline __m128i NextEightFillers(const VectorKind &kind, const KindTable &table,
 
 } // namespace varnelo::detail
 #endif
+
+namespace varnelo::detail {
+
+// Calls replace(lane) for each lane of a byte mask with two bits per
+// 16-bit lane, lowest lane first.
+template <typename Replace>
+inline void ForEachRejectedLane(int byteMask, Replace &&replace)
+{
+    auto mask = static_cast<unsigned>(byteMask);
+    while (mask != 0) {
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask)) / 2;
+        mask &= ~(3u << (2 * lane));
+        replace(lane);
+    }
+}
+
+} // namespace varnelo::detail

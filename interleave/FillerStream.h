@@ -1,11 +1,13 @@
 // The process-wide generator behind every filler (internal to the core).
-// Each 64-bit draw of the generator is cut into four 16-bit words, lowest
-// first, used in order. A filler takes words until one is accepted by Lemire's
-// method (word * n split into a high part, the filler's index, and a low part
-// that must not fall below 2^16 mod n), so every filler is exactly uniform.
-// Words left over stay in the stream: a text cut into pieces gets the same
-// fillers as the whole text, and the vector path takes the same words as the
-// scalar one.
+// Filler k of the stream takes word k: the (k % 4)-th 16-bit piece, lowest
+// first, of 64-bit draw k / 4. Lemire's method turns a word into a filler
+// (word * n split into a high part, the filler's index, and a low part that
+// must not fall below 2^16 mod n). A rejected word, about one in 4,000, is
+// replaced by a filler drawn from a second sequence, so every filler is
+// exactly uniform and still takes exactly one word. Because draw d depends on
+// nothing but the seed and d, the vector path and a second thread compute
+// their words directly, and a text cut into pieces gets the same fillers as
+// the whole text.
 #pragma once
 
 #include "interleave/RandomSources.h"
@@ -52,15 +54,33 @@ struct KindTable {
 
 const KindTable &TableFor(TSuffixKind kind);
 
-// wyrand: a small, fast generator that passes the usual statistical batteries.
-struct Wyrand {
-    std::uint64_t state;
+// wyrand, a small fast generator that passes the usual statistical batteries:
+// its state steps by kWyIncrement, and each state is mixed into one output.
+inline constexpr std::uint64_t kWyIncrement = 0xa0761d6478bd642fULL;
 
-    std::uint64_t Next()
+inline std::uint64_t WyMix(std::uint64_t state)
+{
+    const Product128 mixed = Multiply64(state, state ^ 0xe7037ed1a0b428dbULL);
+    return mixed.high ^ mixed.low;
+}
+
+// The filler for a word, or 0 if the word is rejected.
+inline char16_t FillerFor(std::uint16_t word, const KindTable &table)
+{
+    const std::uint32_t product = std::uint32_t{word} * table.size;
+    return (product & 0xffffu) >= table.threshold ? table.alphabet[product >> 16] : u'\0';
+}
+
+// The words behind the fillers: draw d is wyrand's output at state
+// seed + (d + 1) * kWyIncrement, as if the generator had stepped d + 1 times.
+struct WordSource {
+    std::uint64_t seed;
+
+    std::uint64_t StateOfDraw(std::uint64_t draw) const { return seed + (draw + 1) * kWyIncrement; }
+
+    std::uint16_t Word(std::uint64_t word) const
     {
-        state += 0xa0761d6478bd642fULL;
-        const Product128 mixed = Multiply64(state, state ^ 0xe7037ed1a0b428dbULL);
-        return mixed.high ^ mixed.low;
+        return static_cast<std::uint16_t>(WyMix(StateOfDraw(word / 4)) >> (16 * (word % 4)));
     }
 };
 
@@ -70,72 +90,57 @@ public:
 
     void Reseed(std::uint64_t seed)
     {
-        engine_.state = seed;
-        leftover_ = 0;
-        leftoverWords_ = 0;
+        words_.seed = seed;
+        nextWord_ = 0;
+        // The same wyrand cycle half its period (2^63 draws) away from the
+        // words, so the two sequences never meet.
+        replacementState_ = seed + (std::uint64_t{1} << 63);
     }
 
-    std::uint64_t Next64() { return engine_.Next(); }
+    const WordSource &Words() const { return words_; }
+    std::uint64_t NextWord() const { return nextWord_; }
+    // After a bulk path has taken the words up to `word`.
+    void ContinueAt(std::uint64_t word) { nextWord_ = word; }
 
-    // Uniform in 0 … span - 1 for 1 <= span <= 2^32 (Lemire's nearly divisionless method).
+    // Uniform in 0 … span - 1 for 1 <= span <= 2^32 (Lemire's nearly
+    // divisionless method on 64-bit draws of the second sequence).
     std::uint64_t Below(std::uint64_t span)
     {
-        Product128 product = Multiply64(Next64(), span);
+        Product128 product = Multiply64(NextReplacementDraw(), span);
         if (product.low < span) {
             const std::uint64_t threshold = (0 - span) % span;
             while (product.low < threshold)
-                product = Multiply64(Next64(), span);
+                product = Multiply64(NextReplacementDraw(), span);
         }
         return product.high;
     }
 
-    std::uint16_t NextWord()
-    {
-        if (leftoverWords_ == 0) {
-            leftover_ = Next64();
-            leftoverWords_ = 4;
-        }
-        const auto word = static_cast<std::uint16_t>(leftover_);
-        leftover_ >>= 16;
-        --leftoverWords_;
-        return word;
-    }
-
-    // The filler for an accepted word, or 0 if the word is rejected.
-    static char16_t FillerFor(std::uint16_t word, const KindTable &table)
-    {
-        const std::uint32_t product = std::uint32_t{word} * table.size;
-        return (product & 0xffffu) >= table.threshold ? table.alphabet[product >> 16] : u'\0';
-    }
+    // The filler that stands in for one whose word was rejected.
+    char16_t Replacement(const KindTable &table) { return table.alphabet[Below(table.size)]; }
 
     char16_t Filler(const KindTable &table)
     {
-        for (;;) {
-            if (const char16_t filler = FillerFor(NextWord(), table))
-                return filler;
-        }
-    }
-
-    // The next eight words at once, as two 64-bit values (first word lowest).
-    void NextEightWords(std::uint64_t &low, std::uint64_t &high)
-    {
-        const std::uint64_t first = Next64();
-        const std::uint64_t second = Next64();
-        if (leftoverWords_ == 0) {
-            low = first;
-            high = second;
-            return;
-        }
-        const unsigned kept = 16 * leftoverWords_; // bits still unused in leftover_
-        low = leftover_ | (first << kept);
-        high = (first >> (64 - kept)) | (second << kept);
-        leftover_ = second >> (64 - kept);
+        const char16_t filler = FillerFor(words_.Word(nextWord_++), table);
+        return filler != u'\0' ? filler : Replacement(table);
     }
 
 private:
-    Wyrand engine_{0};
-    std::uint64_t leftover_ = 0; // the unused words of the last draw, next one lowest
-    unsigned leftoverWords_ = 0; // 0 … 3
+    std::uint64_t NextReplacementDraw()
+    {
+        replacementState_ += kWyIncrement;
+        return WyMix(replacementState_);
+    }
+
+    WordSource words_{0};
+    std::uint64_t nextWord_ = 0;
+    std::uint64_t replacementState_ = 0;
+};
+
+// Fills rejected fillers at once, in the order they are met.
+struct ReplaceAtOnce {
+    FillerStream &stream;
+    const KindTable &table;
+    void operator()(char16_t *filler) const { *filler = stream.Replacement(table); }
 };
 
 // The one generator of the process, seeded from the clock on first use.

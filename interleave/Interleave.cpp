@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <new>
+#include <thread>
+#include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -32,46 +36,54 @@ bool IsCrLfAt(std::u16string_view text, std::size_t at)
     return at + 1 < text.size() && text[at] == kCarriageReturn && text[at + 1] == kLineFeed;
 }
 
+// Keeps the places of rejected fillers for a thread that may not draw from
+// the second sequence yet: the caller fills them once the fillers before
+// them have had theirs.
+struct RecordReplacements {
+    std::vector<char16_t *> &fillers;
+    void operator()(char16_t *filler) const { fillers.push_back(filler); }
+};
+
 #if defined(__SSE2__)
 constexpr std::size_t kBlock = detail::kFillerBlock;
 
-// Interleaves blocks of eight units, drawing their eight fillers at once.
-// Stops at the first unit that needs care (a CR or a surrogate), which the
-// caller handles; returns the number of input units consumed.
-template <bool Stepped>
-std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_t *out,
-                                  const detail::KindTable &table, detail::FillerStream &stream)
+// True if one of eight units is a CR or a surrogate: a unit whose character
+// may take other than one word and two output units.
+bool NeedsCare(__m128i units)
 {
-    const __m128i carriageReturn = _mm_set1_epi16(kCarriageReturn);
-    const __m128i surrogateStart = _mm_set1_epi16(static_cast<short>(0xD800));
-    const __m128i surrogateSpan = _mm_set1_epi16(0x7FF);
-    const __m128i zero = _mm_setzero_si128();
-    const detail::VectorKind kind(table);
+    const __m128i isCr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCarriageReturn));
+    const __m128i isSurrogate = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(0xD800))),
+                       _mm_set1_epi16(0x7FF)),
+        _mm_setzero_si128());
+    return _mm_movemask_epi8(_mm_or_si128(isCr, isSurrogate)) != 0;
+}
 
-    detail::FillerStream generator = stream; // in registers while the loop runs
+// Interleaves blocks of eight units, none of them a CR or a surrogate, each
+// with the fillers of two draws, the first at `state`. Stops at the first
+// block with a unit that needs care; returns the number of input units
+// consumed, which is also the number of words taken.
+template <bool Stepped, typename Replace>
+std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_t *out,
+                                  const detail::KindTable &table, std::uint64_t state,
+                                  Replace &replace)
+{
+    const detail::VectorKind kind(table);
     std::size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
+    for (; i + kBlock <= count; i += kBlock, state += 2 * detail::kWyIncrement) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        const __m128i isCr = _mm_cmpeq_epi16(units, carriageReturn);
-        const __m128i isSurrogate = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(units, surrogateStart), surrogateSpan), zero);
-        if (const int care = _mm_movemask_epi8(_mm_or_si128(isCr, isSurrogate))) {
-            // The plain units before the first that needs care, one by one.
-            const std::size_t plain =
-                static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(care))) / 2;
-            for (std::size_t k = 0; k < plain; ++k) {
-                out[2 * (i + k)] = in[i + k];
-                out[2 * (i + k) + 1] = generator.Filler(table);
-            }
-            i += plain;
+        if (NeedsCare(units))
             break;
-        }
-        const __m128i fillers = detail::NextEightFillers<Stepped>(kind, table, generator);
-        __m128i *const target = reinterpret_cast<__m128i *>(out + 2 * i);
-        _mm_storeu_si128(target, _mm_unpacklo_epi16(units, fillers));
-        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(units, fillers));
+        int rejected = 0;
+        const __m128i fillers = detail::EightFillers<Stepped>(kind, state, rejected);
+        char16_t *const target = out + 2 * i;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(target), _mm_unpacklo_epi16(units, fillers));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(target) + 1,
+                         _mm_unpackhi_epi16(units, fillers));
+        if (rejected != 0)
+            detail::ForEachRejectedLane(rejected,
+                                        [&](unsigned lane) { replace(target + 2 * lane + 1); });
     }
-    stream = generator;
     return i;
 }
 #endif
@@ -81,12 +93,11 @@ std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_
 constexpr std::size_t kWideBlock = 16;
 
 // The same as InterleavePlainBlocks, sixteen units at a time with AVX2, for
-// processors that have it: four draws give the sixteen words, in the order
-// the eight-unit path and the one-by-one path take them.
-template <bool Stepped>
+// processors that have it.
+template <bool Stepped, typename Replace>
 __attribute__((target("avx2"))) std::size_t
 InterleavePlainWideBlocks(const char16_t *in, std::size_t count, char16_t *out,
-                          const detail::KindTable &table, detail::FillerStream &stream)
+                          const detail::KindTable &table, std::uint64_t state, Replace &replace)
 {
     const __m256i carriageReturn = _mm256_set1_epi16(kCarriageReturn);
     const __m256i surrogateStart = _mm256_set1_epi16(static_cast<short>(0xD800));
@@ -99,48 +110,44 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, char16_t *out,
     const __m256i firstDelta = _mm256_set1_epi16(table.firstDelta);
     const __m256i secondStep = _mm256_set1_epi16(table.secondStep);
     const __m256i secondDelta = _mm256_set1_epi16(table.secondDelta);
+    constexpr std::uint64_t step = detail::kWyIncrement;
 
-    detail::FillerStream generator = stream; // in registers while the loop runs
     std::size_t i = 0;
-    for (; i + kWideBlock <= count; i += kWideBlock) {
+    for (; i + kWideBlock <= count; i += kWideBlock, state += 4 * step) {
         const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
         const __m256i care = _mm256_or_si256(
             _mm256_cmpeq_epi16(units, carriageReturn),
             _mm256_cmpeq_epi16(
                 _mm256_subs_epu16(_mm256_sub_epi16(units, surrogateStart), surrogateSpan), zero));
         if (_mm256_movemask_epi8(care) != 0)
-            break; // the eight-unit path takes care of it
-        std::uint64_t draws[4];
-        generator.NextEightWords(draws[0], draws[1]);
-        generator.NextEightWords(draws[2], draws[3]);
+            break; // the eight-unit path or the one-by-one path takes care of it
         const __m256i words =
-            _mm256_set_epi64x(static_cast<long long>(draws[3]), static_cast<long long>(draws[2]),
-                              static_cast<long long>(draws[1]), static_cast<long long>(draws[0]));
+            _mm256_set_epi64x(static_cast<long long>(detail::WyMix(state + 3 * step)),
+                              static_cast<long long>(detail::WyMix(state + 2 * step)),
+                              static_cast<long long>(detail::WyMix(state + step)),
+                              static_cast<long long>(detail::WyMix(state)));
         const __m256i accepted =
             _mm256_cmpeq_epi16(_mm256_subs_epu16(threshold, _mm256_mullo_epi16(words, size)), zero);
-        __m256i fillers;
-        if (_mm256_movemask_epi8(accepted) == -1) {
-            const __m256i index = _mm256_mulhi_epu16(words, size);
-            fillers = _mm256_add_epi16(base, index);
-            if constexpr (Stepped) {
-                fillers = _mm256_add_epi16(
-                    fillers, _mm256_and_si256(_mm256_cmpgt_epi16(index, firstStep), firstDelta));
-                fillers = _mm256_add_epi16(
-                    fillers, _mm256_and_si256(_mm256_cmpgt_epi16(index, secondStep), secondDelta));
-            }
-        } else {
-            alignas(32) char16_t oneByOne[kWideBlock];
-            detail::FillersOneByOne(draws, 4, table, generator, oneByOne);
-            fillers = _mm256_load_si256(reinterpret_cast<const __m256i *>(oneByOne));
+        const __m256i index = _mm256_mulhi_epu16(words, size);
+        __m256i fillers = _mm256_add_epi16(base, index);
+        if constexpr (Stepped) {
+            fillers = _mm256_add_epi16(
+                fillers, _mm256_and_si256(_mm256_cmpgt_epi16(index, firstStep), firstDelta));
+            fillers = _mm256_add_epi16(
+                fillers, _mm256_and_si256(_mm256_cmpgt_epi16(index, secondStep), secondDelta));
         }
         // unpack works within 128-bit halves; the permutes put the halves in order.
         const __m256i low = _mm256_unpacklo_epi16(units, fillers);
         const __m256i high = _mm256_unpackhi_epi16(units, fillers);
-        __m256i *const target = reinterpret_cast<__m256i *>(out + 2 * i);
-        _mm256_storeu_si256(target, _mm256_permute2x128_si256(low, high, 0x20));
-        _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(low, high, 0x31));
+        char16_t *const target = out + 2 * i;
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(target),
+                            _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(target) + 1,
+                            _mm256_permute2x128_si256(low, high, 0x31));
+        if (const int rejected = ~_mm256_movemask_epi8(accepted); rejected != 0)
+            detail::ForEachRejectedLane(rejected,
+                                        [&](unsigned lane) { replace(target + 2 * lane + 1); });
     }
-    stream = generator;
     return i;
 }
 
@@ -151,64 +158,182 @@ bool HasAvx2()
 }
 #endif
 
-} // namespace
-
-std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t *Out)
+// Interleaves `input` into `out` with the fillers of words `word` on, and
+// advances `word` past them; rejected fillers go to `replace`, in order.
+// Returns the number of units written.
+template <typename Replace>
+std::size_t InterleaveSpan(std::u16string_view input, char16_t *out,
+                           const detail::KindTable &table, const detail::WordSource &words,
+                           std::uint64_t &word, Replace replace)
 {
-    detail::FillerStream &generator = detail::ProcessGenerator();
-    const detail::KindTable &table = detail::TableFor(Kind);
-    char16_t *const start = Out;
-    const std::size_t size = Input.size();
+    char16_t *const start = out;
+    const std::size_t size = input.size();
     std::size_t i = 0;
     while (i < size) {
 #if defined(__SSE2__)
+        // The block paths start at a draw's first word.
+        if (word % 4 == 0) {
 #if defined(VARNELO_HAS_AVX2_PATH)
-        if (i + kWideBlock <= size && HasAvx2()) {
-            const std::size_t done =
-                table.Stepped() ? InterleavePlainWideBlocks<true>(Input.data() + i, size - i, Out,
-                                                                  table, generator)
-                                : InterleavePlainWideBlocks<false>(Input.data() + i, size - i, Out,
-                                                                   table, generator);
-            i += done;
-            Out += 2 * done;
+            if (i + kWideBlock <= size && HasAvx2()) {
+                const std::uint64_t state = words.StateOfDraw(word / 4);
+                const std::size_t done = table.Stepped() ? InterleavePlainWideBlocks<true>(input.data() + i, size - i,
+                                                                         out, table, state, replace)
+                                       : InterleavePlainWideBlocks<false>(
+                                             input.data() + i, size - i, out, table, state, replace);
+                i += done;
+                out += 2 * done;
+                word += done;
+            }
+#endif
+            if (i + kBlock <= size) {
+                const std::uint64_t state = words.StateOfDraw(word / 4);
+                const std::size_t done = table.Stepped() ? InterleavePlainBlocks<true>(input.data() + i, size - i,
+                                                                     out, table, state, replace)
+                                       : InterleavePlainBlocks<false>(input.data() + i, size - i,
+                                                                      out, table, state, replace);
+                i += done;
+                out += 2 * done;
+                word += done;
+            }
             if (i == size)
                 break;
         }
 #endif
-        if (i + kBlock <= size) {
-            const std::size_t done =
-                table.Stepped()
-                    ? InterleavePlainBlocks<true>(Input.data() + i, size - i, Out, table, generator)
-                    : InterleavePlainBlocks<false>(Input.data() + i, size - i, Out, table,
-                                                   generator);
-            i += done;
-            Out += 2 * done;
-            if (i == size)
-                break;
-        }
-#endif
-        // One character on its own: a CR LF to drop, a CR, a surrogate, or a
-        // unit of the last few.
-        if (IsCrLfAt(Input, i)) {
+        // One character on its own: a CR LF to drop, a CR, a surrogate, or
+        // one of the few units before the next draw or the end.
+        if (IsCrLfAt(input, i)) {
             i += 2;
             continue;
         }
-        const char16_t unit = Input[i];
-        *Out++ = unit;
+        const char16_t unit = input[i];
+        *out++ = unit;
         ++i;
         if (IsHighSurrogate(unit)) {
             // Its low half may follow directly or once CR LF pairs between them are gone.
             std::size_t next = i;
-            while (IsCrLfAt(Input, next))
+            while (IsCrLfAt(input, next))
                 next += 2;
-            if (next < size && IsLowSurrogate(Input[next])) {
-                *Out++ = Input[next];
+            if (next < size && IsLowSurrogate(input[next])) {
+                *out++ = input[next];
                 i = next + 1;
             }
         }
-        *Out++ = generator.Filler(table);
+        *out = detail::FillerFor(words.Word(word++), table);
+        if (*out == u'\0')
+            replace(out);
+        ++out;
     }
-    return static_cast<std::size_t>(Out - start);
+    return static_cast<std::size_t>(out - start);
+}
+
+// True if some unit of `text` is a CR or a surrogate.
+bool HasUnitsThatNeedCare(std::u16string_view text)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + kBlock <= text.size(); i += kBlock) {
+        if (NeedsCare(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i))))
+            return true;
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (text[i] == kCarriageReturn || (text[i] >= 0xD800 && text[i] <= 0xDFFF))
+            return true;
+    }
+    return false;
+}
+
+// Texts from this size on are interleaved on two threads when the machine
+// has two cores: below it, starting a thread costs more than it saves.
+constexpr std::size_t kTwoThreadMinimum = std::size_t{1} << 19;
+// The first thread's share, in sixteenths: the second thread first checks
+// that the first part holds no unit that needs care.
+constexpr std::size_t kFirstShare = 9;
+
+bool TwoCores()
+{
+    static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+    return twoCores;
+}
+
+// Where the input may be cut near `at` so that both parts give what the
+// whole gives: after a unit that nothing later combines with (not a CR, LF or
+// high surrogate). 0 if there is no such place before `at`.
+std::size_t SafeCut(std::u16string_view input, std::size_t at)
+{
+    for (; at > 0; --at) {
+        const char16_t last = input[at - 1];
+        if (last != kCarriageReturn && last != kLineFeed && !IsHighSurrogate(last))
+            break;
+    }
+    return at;
+}
+
+// Interleaves on two threads, the second one taking the second part with the
+// words it would reach after the first part. That holds only if every unit
+// of the first part is a plain character (one word, two output units); if
+// one is not, the calling thread goes on with the second part itself, as if
+// on one thread all along.
+std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
+                                   const detail::KindTable &table, detail::FillerStream &stream)
+{
+    const std::size_t cut = SafeCut(input, input.size() / 16 * kFirstShare);
+    const std::u16string_view first = input.substr(0, cut);
+    const std::u16string_view second = input.substr(cut);
+    const detail::WordSource words = stream.Words();
+    std::uint64_t word = stream.NextWord();
+
+    std::vector<char16_t *> secondReplacements;
+    std::uint64_t secondWord = word + cut;
+    std::size_t secondWritten = 0;
+    bool secondDone = false;
+    std::thread helper;
+    try {
+        secondReplacements.reserve(second.size() / 2048 + 64); // about twice the expected count
+        helper = std::thread([&]() noexcept {
+            try {
+                if (HasUnitsThatNeedCare(first))
+                    return;
+                secondWritten = InterleaveSpan(second, out + 2 * cut, table, words, secondWord,
+                                               RecordReplacements{secondReplacements});
+                secondDone = true;
+            } catch (const std::bad_alloc &) {
+                // The calling thread does the second part.
+            }
+        });
+    } catch (const std::exception &) {
+        // No thread to be had: one thread does it all.
+    }
+    std::size_t written =
+        InterleaveSpan(first, out, table, words, word, detail::ReplaceAtOnce{stream, table});
+    if (helper.joinable())
+        helper.join();
+    if (secondDone) {
+        for (char16_t *filler : secondReplacements)
+            *filler = stream.Replacement(table);
+        written += secondWritten;
+        word = secondWord;
+    } else {
+        written += InterleaveSpan(second, out + written, table, words, word,
+                                  detail::ReplaceAtOnce{stream, table});
+    }
+    stream.ContinueAt(word);
+    return written;
+}
+
+} // namespace
+
+std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t *Out)
+{
+    detail::FillerStream &stream = detail::ProcessGenerator();
+    const detail::KindTable &table = detail::TableFor(Kind);
+    if (Input.size() >= kTwoThreadMinimum && TwoCores())
+        return InterleaveOnTwoThreads(Input, Out, table, stream);
+    std::uint64_t word = stream.NextWord();
+    const std::size_t written = InterleaveSpan(Input, Out, table, stream.Words(), word,
+                                               detail::ReplaceAtOnce{stream, table});
+    stream.ContinueAt(word);
+    return written;
 }
 
 std::u16string InterleaveText(std::u16string_view Input, TSuffixKind Kind)

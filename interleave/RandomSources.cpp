@@ -130,20 +130,34 @@ std::u16string RandomDigitOrLetter()
 
 void DrawSuffixes(TSuffixKind Kind, char16_t *Out, std::size_t Count)
 {
-    detail::FillerStream &generator = detail::ProcessGenerator();
+    detail::FillerStream &stream = detail::ProcessGenerator();
     const detail::KindTable &table = detail::TableFor(Kind);
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const detail::VectorKind kind(table);
-    for (; i + detail::kFillerBlock <= Count; i += detail::kFillerBlock) {
-        const __m128i fillers = table.Stepped()
-                                    ? detail::NextEightFillers<true>(kind, table, generator)
-                                    : detail::NextEightFillers<false>(kind, table, generator);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), fillers);
+    // One by one up to a draw's first word, then eight fillers from two draws at a time.
+    for (; i < Count && stream.NextWord() % 4 != 0; ++i)
+        Out[i] = stream.Filler(table);
+    if (i + detail::kFillerBlock <= Count) {
+        const detail::VectorKind kind(table);
+        const detail::ReplaceAtOnce replace{stream, table};
+        std::uint64_t word = stream.NextWord();
+        std::uint64_t state = stream.Words().StateOfDraw(word / 4);
+        for (; i + detail::kFillerBlock <= Count;
+             i += detail::kFillerBlock, word += detail::kFillerBlock,
+             state += 2 * detail::kWyIncrement) {
+            int rejected = 0;
+            const __m128i fillers = table.Stepped()
+                                        ? detail::EightFillers<true>(kind, state, rejected)
+                                        : detail::EightFillers<false>(kind, state, rejected);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), fillers);
+            if (rejected != 0)
+                detail::ForEachRejectedLane(rejected, [&](unsigned lane) { replace(Out + i + lane); });
+        }
+        stream.ContinueAt(word);
     }
 #endif
     for (; i < Count; ++i)
-        Out[i] = generator.Filler(table);
+        Out[i] = stream.Filler(table);
 }
 
 std::u16string_view SuffixAlphabet(TSuffixKind Kind)

@@ -31,6 +31,13 @@ std::u16string FillersOf(const std::u16string &interleaved)
     return fillers;
 }
 
+std::u16string DrawnFillers(TSuffixKind kind, std::size_t count)
+{
+    std::u16string fillers(count, u'\0');
+    DrawSuffixes(kind, fillers.data(), count);
+    return fillers;
+}
+
 } // namespace
 
 class TestRandomSources : public QObject {
@@ -53,6 +60,8 @@ private slots:
     void splittingTheTextKeepsTheFillers();
     void wholeTextEqualsOneCharacterAtATime_data();
     void wholeTextEqualsOneCharacterAtATime();
+    void hugeTextEqualsSmallPieces_data();
+    void hugeTextEqualsSmallPieces();
     void bulkDrawsEqualSingleDraws_data();
     void bulkDrawsEqualSingleDraws();
     void separateRunsDrawDifferentFillers();
@@ -284,6 +293,47 @@ void TestRandomSources::wholeTextEqualsOneCharacterAtATime()
         at += length;
     }
     QVERIFY(pieces == whole);
+}
+
+void TestRandomSources::hugeTextEqualsSmallPieces_data()
+{
+    QTest::addColumn<TSuffixKind>("kind");
+    QTest::addColumn<int>("specialAt"); // where a CR LF and an emoji go, in tenths of the text
+    QTest::newRow("plain, digits") << TSuffixKind::skDigit << -1;
+    QTest::newRow("plain, digits or letters") << TSuffixKind::skDigitOrLetter << -1;
+    QTest::newRow("care in the first half") << TSuffixKind::skLowerLetter << 2;
+    QTest::newRow("care in the second half") << TSuffixKind::skUpperLetter << 8;
+}
+
+// A text large enough to be shared between two threads gives what pieces
+// small enough for one thread give, rejected words included (hundreds here),
+// whether or not the first part holds units that change the count of fillers.
+void TestRandomSources::hugeTextEqualsSmallPieces()
+{
+    QFETCH(TSuffixKind, kind);
+    QFETCH(int, specialAt);
+    std::u16string text = LongText(1200000);
+    if (specialAt >= 0) {
+        const std::size_t at = text.size() / 10 * static_cast<std::size_t>(specialAt);
+        text.replace(at, 4, u"\r\n\U0001F600");
+        text.replace(at + 1001, 2, u"\U00020000");
+    }
+    SeedRandom(8128);
+    const std::u16string whole = InterleaveText(text, kind);
+    const std::u16string afterWhole = DrawnFillers(kind, 100);
+    SeedRandom(8128);
+    std::u16string pieces;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.size(), at + 65536);
+        while (end < text.size() &&
+               (text[end - 1] == u'\r' || (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)))
+            ++end;
+        pieces += InterleaveText(std::u16string_view(text).substr(at, end - at), kind);
+        at = end;
+    }
+    QCOMPARE(whole.size(), pieces.size());
+    QVERIFY(whole == pieces);
+    QVERIFY(DrawnFillers(kind, 100) == afterWhole); // and the generator goes on from the same word
 }
 
 void TestRandomSources::bulkDrawsEqualSingleDraws_data()
