@@ -142,7 +142,7 @@ void TestSoftWrap::outputBoxKeepsTheTextExact()
     for (QTextBlock block = output->document()->firstBlock(); block.next().isValid();
          block = block.next()) {
         output->document()->documentLayout()->blockBoundingRect(block);
-        QCOMPARE(block.layout()->lineCount(), 8);
+        QCOMPARE(block.layout()->lineCount(), ExactPlainTextEdit::kLinesPerBlock);
     }
     output->selectAll();
     output->copy();

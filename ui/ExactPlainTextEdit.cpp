@@ -1,5 +1,6 @@
 #include "ui/ExactPlainTextEdit.h"
 
+#include "ui/HugePages.h"
 #include "ui/SoftWrap.h"
 
 #include <QMimeData>
@@ -14,11 +15,6 @@ namespace {
 
 // The user state of a block that continues the previous block's paragraph.
 constexpr int kSoftContinuation = 0x50F7;
-
-// Visual lines per block: few enough that laying out the blocks in view is
-// quick, many enough that building the document is (a block costs a few
-// microseconds to insert). Inside a block the toolkit wraps at the same places.
-constexpr int kLinesPerBlock = 8;
 
 bool IsParagraphEnd(QChar character)
 {
@@ -47,6 +43,7 @@ void ExactPlainTextEdit::SetWrappedText(const QString &text)
     // Each paragraph cut at every eighth soft line start, a block per piece.
     QString lines;
     lines.reserve(text.size() + text.size() / 32 + 16);
+    AdviseHugePages(lines.data(), static_cast<std::size_t>(lines.capacity()) * sizeof(QChar));
     std::vector<bool> soft; // per block after the first: does it continue a paragraph
     qsizetype paragraphStart = 0;
     for (qsizetype at = 0; at <= text.size(); ++at) {

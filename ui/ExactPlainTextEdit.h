@@ -16,6 +16,12 @@ class ExactPlainTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
 public:
+    // Visual lines per block of a wrapped text: few enough that laying out
+    // the blocks in view is quick, many enough that building the document is
+    // (a block costs a few microseconds to insert). Inside a block the
+    // toolkit wraps at the same places.
+    static constexpr int kLinesPerBlock = 16;
+
     explicit ExactPlainTextEdit(QWidget *parent = nullptr);
 
     // Replaces the whole content with text, pre-wrapped at the box's width.

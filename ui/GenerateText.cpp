@@ -1,6 +1,7 @@
 #include "ui/GenerateText.h"
 
 #include "interleave/Interleave.h"
+#include "ui/HugePages.h"
 
 namespace varnelo {
 
@@ -11,6 +12,7 @@ QString GenerateText(QString input, TSuffixKind kind)
     const std::size_t kept = DropLineBreaksInto(
         std::u16string_view(units, static_cast<std::size_t>(input.size())), units);
     QString result(2 * static_cast<qsizetype>(kept), Qt::Uninitialized);
+    AdviseHugePages(result.data(), static_cast<std::size_t>(result.size()) * sizeof(QChar));
     const std::size_t written = InterleaveInto(std::u16string_view(units, kept), kind,
                                                reinterpret_cast<char16_t *>(result.data()));
     result.truncate(static_cast<qsizetype>(written));

@@ -4,7 +4,9 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -64,26 +66,37 @@ void StandInForBreaking(const QChar *from, qsizetype length, char16_t *to)
     }
 }
 
-// The break opportunities of the Unicode rules, as a flag per position. The
+// The break opportunities of the Unicode rules, a flag per position. The
 // text is taken in windows that overlap by some context, so that each flag is
-// that of the whole text. A long text's second half is done by a second
-// thread while the caller works on the first; At waits for it when needed.
+// that of the whole text. For a long text a second thread works through the
+// windows of its later part while the caller does the earlier part and then
+// goes on to measure the lines, which takes less time than finding the
+// breaks; At waits when the caller catches up with the second thread.
 class RuleBreaks {
 public:
     explicit RuleBreaks(const QString &text)
-        : text_(text), isBreak_(static_cast<std::size_t>(text.size()) + 1, 0)
+        : text_(text), isBreak_(static_cast<std::size_t>(text.size()) / 64 + 1, 0)
     {
         const qsizetype size = text.size();
-        isBreak_[static_cast<std::size_t>(size)] = 1;
+        SetBreak(size);
         if (size < (1 << 18)) {
-            Compute(0, size);
-            ready_ = size + 1;
+            Compute(0, size, [](qsizetype) {});
+            callerEnd_ = size + 1;
             return;
         }
-        const qsizetype middle = size / 2;
-        worker_ = std::thread([this, middle, size] { Compute(middle, size); });
-        Compute(0, middle);
-        ready_ = middle;
+        // The caller's share: it also measures every line afterwards.
+        callerEnd_ = size / 3 / 64 * 64; // whole words of flags each
+        workerReady_ = callerEnd_;
+        worker_ = std::thread([this, size] {
+            Compute(callerEnd_, size, [this](qsizetype ready) {
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    workerReady_ = ready;
+                }
+                progress_.notify_one();
+            });
+        });
+        Compute(0, callerEnd_, [](qsizetype) {});
     }
     ~RuleBreaks()
     {
@@ -95,15 +108,20 @@ public:
 
     bool At(qsizetype position)
     {
-        if (position >= ready_) {
-            worker_.join();
-            ready_ = text_.size() + 1;
+        if (position >= callerEnd_ && position >= knownReady_) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            progress_.wait(lock, [&] { return position < workerReady_; });
+            knownReady_ = workerReady_;
         }
-        return isBreak_[static_cast<std::size_t>(position)] != 0;
+        const auto at = static_cast<std::size_t>(position);
+        return (isBreak_[at / 64] >> (at % 64) & 1) != 0;
     }
 
 private:
-    void Compute(qsizetype from, qsizetype to)
+    // Finds the breaks in from … to, window by window, reporting after each
+    // window the position below which the flags are final.
+    template <typename Report>
+    void Compute(qsizetype from, qsizetype to, Report report)
     {
         constexpr qsizetype kWindow = 1 << 16, kContext = 1024;
         const qsizetype size = text_.size();
@@ -124,15 +142,28 @@ private:
                 if (position >= partEnd)
                     break;
                 if (position >= part)
-                    isBreak_[static_cast<std::size_t>(position)] = 1;
+                    SetBreak(position);
             }
+            report(partEnd == size ? size + 1 : partEnd);
         }
     }
 
+    void SetBreak(qsizetype position)
+    {
+        const auto at = static_cast<std::size_t>(position);
+        isBreak_[at / 64] |= std::uint64_t{1} << (at % 64);
+    }
+
     const QString &text_;
-    std::vector<std::uint8_t> isBreak_;
+    // A bit per position. The two threads' parts and the windows start at
+    // multiples of 64, so no word is written by both.
+    std::vector<std::uint64_t> isBreak_;
     std::thread worker_;
-    qsizetype ready_ = 0; // flags below this position are final
+    qsizetype callerEnd_ = 0;                  // the caller's flags end here
+    std::mutex mutex_;
+    std::condition_variable progress_;
+    qsizetype workerReady_ = 0; // the worker's flags are final below this (under mutex_)
+    qsizetype knownReady_ = 0;  // the last value of workerReady_ the caller saw
 };
 
 bool IsBreakingSpace(QChar character)
