@@ -1,8 +1,11 @@
 // Time from pressing "生成" to the output painted, and the process's peak
 // memory, for the window's output box and for a stock QPlainTextEdit showing
 // the same text. Runs offscreen; each measurement in a fresh process.
-// Usage: bench_output_box [units...]        (default 10000 1000000 10000000)
-//        bench_output_box --stock-up-to N   (stock widget only up to N units; default 1000000)
+// The machines these run on are noisy, so each figure is the median of
+// several runs (five unless --repeat says otherwise), with their range.
+// Usage: bench_output_box [--stock-up-to N] [--repeat R] [units...]
+//   units default to 10000 1000000 10000000; the stock widget runs only up
+//   to N units (default 1000000).
 #include "ui/ExactPlainTextEdit.h"
 #include "ui/GenerateText.h"
 #include "ui/StyleManager.h"
@@ -15,7 +18,9 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -93,31 +98,48 @@ int main(int argc, char *argv[])
         return Measure(arguments[1], arguments[2].toLongLong());
 
     qsizetype stockLimit = 1000000;
-    if (arguments.size() >= 2 && arguments[0] == QLatin1String("--stock-up-to")) {
-        stockLimit = arguments[1].toLongLong();
+    int repeats = 5;
+    while (arguments.size() >= 2 && arguments[0].startsWith(QLatin1String("--"))) {
+        if (arguments[0] == QLatin1String("--stock-up-to"))
+            stockLimit = arguments[1].toLongLong();
+        else if (arguments[0] == QLatin1String("--repeat"))
+            repeats = qMax(1, arguments[1].toInt());
+        else
+            break;
         arguments = arguments.mid(2);
     }
     if (arguments.isEmpty())
         arguments = {QStringLiteral("10000"), QStringLiteral("1000000"),
                      QStringLiteral("10000000")};
 
-    std::printf("%-10s %-8s %14s %12s\n", "units", "box", "to painted", "peak memory");
+    std::printf("%-10s %-8s %12s %12s  %s\n", "units", "box", "to painted", "peak memory",
+                "range of the runs");
     for (const QString &units : arguments) {
         for (const QString &mode : {QStringLiteral("window"), QStringLiteral("stock")}) {
             if (mode == QLatin1String("stock") && units.toLongLong() > stockLimit)
                 continue;
-            QProcess child;
-            child.start(QApplication::applicationFilePath(),
-                        {QStringLiteral("--measure"), mode, units});
-            child.waitForFinished(-1);
-            const QStringList figures =
-                QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
-            if (figures.size() != 2) {
+            std::vector<double> times;
+            double peak = 0;
+            for (int run = 0; run < repeats; ++run) {
+                QProcess child;
+                child.start(QApplication::applicationFilePath(),
+                            {QStringLiteral("--measure"), mode, units});
+                child.waitForFinished(-1);
+                const QStringList figures =
+                    QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+                if (figures.size() == 2) {
+                    times.push_back(figures[0].toDouble());
+                    peak = std::max(peak, figures[1].toDouble());
+                }
+            }
+            if (times.empty()) {
                 std::printf("%-10s %-8s failed\n", qPrintable(units), qPrintable(mode));
                 continue;
             }
-            std::printf("%-10s %-8s %11s ms %9s MB\n", qPrintable(units), qPrintable(mode),
-                        qPrintable(figures[0].trimmed()), qPrintable(figures[1].trimmed()));
+            std::sort(times.begin(), times.end());
+            std::printf("%-10s %-8s %9.1f ms %9.0f MB  %.1f-%.1f ms\n", qPrintable(units),
+                        qPrintable(mode), times[times.size() / 2], peak, times.front(),
+                        times.back());
             std::fflush(stdout);
         }
     }
