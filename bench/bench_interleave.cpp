@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -93,6 +94,41 @@ void BM_FillAndCopyLimit(benchmark::State &state)
     SetCounters(state, n);
 }
 
+// InterleaveText and the floor taken turn about on the same input, so that
+// both meet the same state of the allocator and of the machine: a fresh
+// mapping costs a page fault per 4 KB, and these machines are noisy. Reports
+// the ratio of their total times; the goal is at most 1 / 0.85.
+void BM_InterleaveTextAgainstFloor(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto kind = static_cast<TSuffixKind>(state.range(1));
+    const std::u16string input = MixedText(static_cast<std::size_t>(state.range(0)));
+    const std::size_t n = input.size();
+    Clock::duration floorTime{}, textTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        {
+            std::u16string output(2 * n, u'\0');
+            std::memcpy(output.data(), input.data(), 2 * n);
+            std::memcpy(output.data() + n, input.data(), 2 * n);
+            benchmark::DoNotOptimize(output.data());
+        }
+        const auto middle = Clock::now();
+        {
+            std::u16string output = varnelo::InterleaveText(input, kind);
+            benchmark::DoNotOptimize(output.data());
+        }
+        const auto end = Clock::now();
+        floorTime += middle - start;
+        textTime += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+    }
+    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floorTime).count() /
+                                 static_cast<double>(state.iterations());
+    state.counters["ratio"] = std::chrono::duration<double>(textTime).count() /
+                              std::chrono::duration<double>(floorTime).count();
+}
+
 void Sizes(benchmark::internal::Benchmark *benchmark)
 {
     for (const long size : {1000L, 1000000L, 8000000L, 10000000L})
@@ -113,5 +149,10 @@ BENCHMARK(BM_InterleaveText)->Apply(SizesAndKinds)->ArgNames({"units", "kind"})-
 BENCHMARK(BM_InterleaveTextWithLineBreaks)->Arg(1000000)->ArgName("units")->UseRealTime();
 BENCHMARK(BM_NaiveLoop)->Apply(Sizes)->ArgName("units")->UseRealTime();
 BENCHMARK(BM_FillAndCopyLimit)->Apply(Sizes)->ArgName("units")->UseRealTime();
+BENCHMARK(BM_InterleaveTextAgainstFloor)
+    ->Args({8000000, 0})
+    ->Args({8000000, 3})
+    ->ArgNames({"units", "kind"})
+    ->UseManualTime();
 
 BENCHMARK_MAIN();

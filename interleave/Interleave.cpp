@@ -245,7 +245,7 @@ bool HasUnitsThatNeedCare(std::u16string_view text)
 
 // Texts from this size on are interleaved on two threads when the machine
 // has two cores: below it, starting a thread costs more than it saves.
-constexpr std::size_t kTwoThreadMinimum = std::size_t{1} << 19;
+constexpr std::size_t kTwoThreadMinimum = std::size_t{1} << 22;
 // The first thread's share, in sixteenths: the second thread first checks
 // that the first part holds no unit that needs care.
 constexpr std::size_t kFirstShare = 9;

@@ -305,14 +305,15 @@ void TestRandomSources::hugeTextEqualsSmallPieces_data()
     QTest::newRow("care in the second half") << TSuffixKind::skUpperLetter << 8;
 }
 
-// A text large enough to be shared between two threads gives what pieces
-// small enough for one thread give, rejected words included (hundreds here),
-// whether or not the first part holds units that change the count of fillers.
+// A text large enough to be shared between two threads (2^22 units and more)
+// gives what pieces small enough for one thread give, rejected words included
+// (hundreds here), whether or not the first part holds units that change the
+// count of fillers.
 void TestRandomSources::hugeTextEqualsSmallPieces()
 {
     QFETCH(TSuffixKind, kind);
     QFETCH(int, specialAt);
-    std::u16string text = LongText(1200000);
+    std::u16string text = LongText(4500000);
     if (specialAt >= 0) {
         const std::size_t at = text.size() / 10 * static_cast<std::size_t>(specialAt);
         text.replace(at, 4, u"\r\n\U0001F600");
