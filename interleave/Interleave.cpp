@@ -244,7 +244,8 @@ bool HasUnitsThatNeedCare(std::u16string_view text)
 }
 
 // Texts from this size on are interleaved on two threads when the machine
-// has two cores: below it, starting a thread costs more than it saves.
+// has two cores. Memory rather than arithmetic sets the pace of large texts,
+// so a second thread gains little; below this size it gains nothing.
 constexpr std::size_t kTwoThreadMinimum = std::size_t{1} << 22;
 // The first thread's share, in sixteenths: the second thread first checks
 // that the first part holds no unit that needs care.
