@@ -55,8 +55,7 @@ namespace varnelo::detail {
 
 // Calls replace(lane) for each lane of a byte mask with two bits per
 // 16-bit lane, lowest lane first.
-template <typename Replace>
-inline void ForEachRejectedLane(int byteMask, Replace &&replace)
+template <typename Replace> inline void ForEachRejectedLane(int byteMask, Replace &&replace)
 {
     auto mask = static_cast<unsigned>(byteMask);
     while (mask != 0) {

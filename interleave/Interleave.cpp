@@ -162,9 +162,8 @@ bool HasAvx2()
 // advances `word` past them; rejected fillers go to `replace`, in order.
 // Returns the number of units written.
 template <typename Replace>
-std::size_t InterleaveSpan(std::u16string_view input, char16_t *out,
-                           const detail::KindTable &table, const detail::WordSource &words,
-                           std::uint64_t &word, Replace replace)
+std::size_t InterleaveSpan(std::u16string_view input, char16_t *out, const detail::KindTable &table,
+                           const detail::WordSource &words, std::uint64_t &word, Replace replace)
 {
     char16_t *const start = out;
     const std::size_t size = input.size();
@@ -176,10 +175,11 @@ std::size_t InterleaveSpan(std::u16string_view input, char16_t *out,
 #if defined(VARNELO_HAS_AVX2_PATH)
             if (i + kWideBlock <= size && HasAvx2()) {
                 const std::uint64_t state = words.StateOfDraw(word / 4);
-                const std::size_t done = table.Stepped() ? InterleavePlainWideBlocks<true>(input.data() + i, size - i,
-                                                                         out, table, state, replace)
-                                       : InterleavePlainWideBlocks<false>(
-                                             input.data() + i, size - i, out, table, state, replace);
+                const std::size_t done =
+                    table.Stepped() ? InterleavePlainWideBlocks<true>(input.data() + i, size - i,
+                                                                      out, table, state, replace)
+                                    : InterleavePlainWideBlocks<false>(input.data() + i, size - i,
+                                                                       out, table, state, replace);
                 i += done;
                 out += 2 * done;
                 word += done;
@@ -187,10 +187,11 @@ std::size_t InterleaveSpan(std::u16string_view input, char16_t *out,
 #endif
             if (i + kBlock <= size) {
                 const std::uint64_t state = words.StateOfDraw(word / 4);
-                const std::size_t done = table.Stepped() ? InterleavePlainBlocks<true>(input.data() + i, size - i,
-                                                                     out, table, state, replace)
-                                       : InterleavePlainBlocks<false>(input.data() + i, size - i,
-                                                                      out, table, state, replace);
+                const std::size_t done =
+                    table.Stepped() ? InterleavePlainBlocks<true>(input.data() + i, size - i, out,
+                                                                  table, state, replace)
+                                    : InterleavePlainBlocks<false>(input.data() + i, size - i, out,
+                                                                   table, state, replace);
                 i += done;
                 out += 2 * done;
                 word += done;

@@ -142,16 +142,17 @@ void DrawSuffixes(TSuffixKind Kind, char16_t *Out, std::size_t Count)
         const detail::ReplaceAtOnce replace{stream, table};
         std::uint64_t word = stream.NextWord();
         std::uint64_t state = stream.Words().StateOfDraw(word / 4);
-        for (; i + detail::kFillerBlock <= Count;
-             i += detail::kFillerBlock, word += detail::kFillerBlock,
-             state += 2 * detail::kWyIncrement) {
+        for (; i + detail::kFillerBlock <= Count; i += detail::kFillerBlock,
+                                                  word += detail::kFillerBlock,
+                                                  state += 2 * detail::kWyIncrement) {
             int rejected = 0;
             const __m128i fillers = table.Stepped()
                                         ? detail::EightFillers<true>(kind, state, rejected)
                                         : detail::EightFillers<false>(kind, state, rejected);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), fillers);
             if (rejected != 0)
-                detail::ForEachRejectedLane(rejected, [&](unsigned lane) { replace(Out + i + lane); });
+                detail::ForEachRejectedLane(rejected,
+                                            [&](unsigned lane) { replace(Out + i + lane); });
         }
         stream.ContinueAt(word);
     }

@@ -40,7 +40,7 @@ qreal ExactPlainTextEdit::WrapWidth() const
 void ExactPlainTextEdit::SetWrappedText(const QString &text)
 {
     const qreal width = WrapWidth();
-    // Each paragraph cut at every eighth soft line start, a block per piece.
+    // Each paragraph cut at every kLinesPerBlock-th soft line start, a block per piece.
     QString lines;
     lines.reserve(text.size() + text.size() / 32 + 16);
     AdviseHugePages(lines.data(), static_cast<std::size_t>(lines.capacity()) * sizeof(QChar));

@@ -16,7 +16,8 @@ void AdviseHugePages(void *buffer, std::size_t bytes)
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
     if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // failure: small pages
+        madvise(reinterpret_cast<void *>(first), last - first,
+                MADV_HUGEPAGE); // failure: small pages
 }
 
 } // namespace varnelo

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -87,15 +88,22 @@ public:
         // The caller's share: it also measures every line afterwards.
         callerEnd_ = size / 3 / 64 * 64; // whole words of flags each
         workerReady_ = callerEnd_;
-        worker_ = std::thread([this, size] {
-            Compute(callerEnd_, size, [this](qsizetype ready) {
-                {
-                    const std::lock_guard<std::mutex> lock(mutex_);
-                    workerReady_ = ready;
-                }
-                progress_.notify_one();
+        try {
+            worker_ = std::thread([this, size] {
+                Compute(callerEnd_, size, [this](qsizetype ready) {
+                    {
+                        const std::lock_guard<std::mutex> lock(mutex_);
+                        workerReady_ = ready;
+                    }
+                    progress_.notify_one();
+                });
             });
-        });
+        } catch (const std::system_error &) {
+            // No second thread to be had: the caller finds them all.
+            Compute(0, size, [](qsizetype) {});
+            callerEnd_ = size + 1;
+            return;
+        }
         Compute(0, callerEnd_, [](qsizetype) {});
     }
     ~RuleBreaks()
@@ -120,8 +128,7 @@ public:
 private:
     // Finds the breaks in from … to, window by window, reporting after each
     // window the position below which the flags are final.
-    template <typename Report>
-    void Compute(qsizetype from, qsizetype to, Report report)
+    template <typename Report> void Compute(qsizetype from, qsizetype to, Report report)
     {
         constexpr qsizetype kWindow = 1 << 16, kContext = 1024;
         const qsizetype size = text_.size();
@@ -159,7 +166,7 @@ private:
     // multiples of 64, so no word is written by both.
     std::vector<std::uint64_t> isBreak_;
     std::thread worker_;
-    qsizetype callerEnd_ = 0;                  // the caller's flags end here
+    qsizetype callerEnd_ = 0; // the caller's flags end here
     std::mutex mutex_;
     std::condition_variable progress_;
     qsizetype workerReady_ = 0; // the worker's flags are final below this (under mutex_)
