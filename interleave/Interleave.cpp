@@ -238,7 +238,7 @@ bool HasUnitsThatNeedCare(std::u16string_view text)
     }
 #endif
     for (; i < text.size(); ++i) {
-        if (text[i] == kCarriageReturn || (text[i] >= 0xD800 && text[i] <= 0xDFFF))
+        if (text[i] == kCarriageReturn || IsHighSurrogate(text[i]) || IsLowSurrogate(text[i]))
             return true;
     }
     return false;

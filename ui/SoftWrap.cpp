@@ -81,8 +81,7 @@ public:
         const qsizetype size = text.size();
         SetBreak(size);
         if (size < (1 << 18)) {
-            Compute(0, size, [](qsizetype) {});
-            callerEnd_ = size + 1;
+            ComputeAllHere();
             return;
         }
         // The caller's share: it also measures every line afterwards.
@@ -99,9 +98,7 @@ public:
                 });
             });
         } catch (const std::system_error &) {
-            // No second thread to be had: the caller finds them all.
-            Compute(0, size, [](qsizetype) {});
-            callerEnd_ = size + 1;
+            ComputeAllHere(); // no second thread to be had
             return;
         }
         Compute(0, callerEnd_, [](qsizetype) {});
@@ -153,6 +150,12 @@ private:
             }
             report(partEnd == size ? size + 1 : partEnd);
         }
+    }
+
+    void ComputeAllHere()
+    {
+        Compute(0, text_.size(), [](qsizetype) {});
+        callerEnd_ = text_.size() + 1;
     }
 
     void SetBreak(qsizetype position)
