@@ -1,18 +1,14 @@
 #include "links/WebLinks.h"
 
-#include <QDesktopServices>
-
 namespace varnelo {
 
-QUrl WebPageAddress(const QString &prefix, const QString &softCode, const QString &version)
+std::string WebPageAddress(std::string_view prefix, std::string_view softCode,
+                           std::string_view version)
 {
-    return QUrl(prefix + softCode + version, QUrl::TolerantMode);
-}
-
-void OpenWebPage(const QString &prefix, const QString &softCode, const QString &version)
-{
-    // The result is not examined: the window stays as it was either way.
-    QDesktopServices::openUrl(WebPageAddress(prefix, softCode, version));
+    std::string address;
+    address.reserve(prefix.size() + softCode.size() + version.size());
+    address.append(prefix).append(softCode).append(version);
+    return address;
 }
 
 } // namespace varnelo

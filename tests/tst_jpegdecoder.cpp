@@ -1,6 +1,6 @@
 // The JPEG decoder: good pictures decode to RGB, every kind of bad data is an
 // error value and never ends the process.
-#include "ui/JpegDecoder.h"
+#include "picture/JpegDecoder.h"
 
 #include <QFile>
 #include <QRandomGenerator>

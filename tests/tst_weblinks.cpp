@@ -41,10 +41,8 @@ void TestWebLinks::cleanupTestCase()
 
 void TestWebLinks::builtInAddresses()
 {
-    const QUrl update = WebPageAddress(QString::fromLatin1(UpdateSiteUrl),
-                                       QStringLiteral("varnelokit"), QStringLiteral("1.0"));
-    const QUrl tools = WebPageAddress(QString::fromLatin1(TextToolSiteUrl),
-                                      QStringLiteral("varnelokit"), QStringLiteral("1.0"));
+    const QUrl update(QString::fromStdString(WebPageAddress(UpdateSiteUrl, "varnelokit", "1.0")));
+    const QUrl tools(QString::fromStdString(WebPageAddress(TextToolSiteUrl, "varnelokit", "1.0")));
     for (const QUrl &url : {update, tools}) {
         QVERIFY(url.isValid());
         QCOMPARE(url.scheme(), QStringLiteral("https"));

@@ -1,6 +1,6 @@
 #include "ui/AboutPicture.h"
 
-#include "ui/JpegDecoder.h"
+#include "picture/JpegDecoder.h"
 
 #include <QFile>
 #include <QImage>

@@ -206,14 +206,14 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    varnelo::OpenWebPage(QString::fromLatin1(varnelo::UpdateSiteUrl), SoftCode,
-                         Edit_SoftVer->text());
+    varnelo::OpenWebPage(varnelo::UpdateSiteUrl, SoftCode.toStdString(),
+                         Edit_SoftVer->text().toStdString());
 }
 
 void TForm1::Button3Click()
 {
-    varnelo::OpenWebPage(QString::fromLatin1(varnelo::TextToolSiteUrl), SoftCode,
-                         Edit_SoftVer->text());
+    varnelo::OpenWebPage(varnelo::TextToolSiteUrl, SoftCode.toStdString(),
+                         Edit_SoftVer->text().toStdString());
 }
 
 void TForm1::Button5Click()

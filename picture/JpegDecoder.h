@@ -1,5 +1,5 @@
-// Decodes a JPEG held in memory to 8-bit RGB with libjpeg. Bad data of any
-// kind is an error value, never the end of the process.
+// Decodes a JPEG held in memory to 8-bit RGB (libjpeg on Linux, WIC on Windows).
+// Bad data of any kind is an error value, never the end of the process.
 #pragma once
 
 #include <cstddef>

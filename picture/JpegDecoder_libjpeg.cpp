@@ -1,4 +1,4 @@
-#include "ui/JpegDecoder.h"
+#include "picture/JpegDecoder.h"
 
 #include <csetjmp>
 #include <cstdio>
