@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds with warnings as errors and runs every test.
-# Usage: scripts/test.sh [preset]   (debug by default; asan for the sanitizer build)
+# Usage: scripts/test.sh [preset]   (debug by default; asan for the sanitizer
+# build; release for the optimised vector paths; windows for the MinGW-w64
+# build, whose tests run under Wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
 scripts/setup.sh
 scripts/build.sh "$preset"
+if [ "$preset" = windows ]; then
+  exec scripts/wine-ctest.sh
+fi
 ctest --preset "$preset" -j 2

@@ -1,0 +1,403 @@
+#include "winui/Unit1.h"
+
+#include "form/FormLayout.h"
+#include "interleave/Interleave.h"
+#include "links/WebLinks.h"
+#include "winui/AboutPicture.h"
+#include "winui/ControlParent.h"
+#include "winui/WideText.h"
+#include "winui/WindowFont.h"
+
+#include <commctrl.h>
+
+#include <memory>
+
+TForm1 *Form1 = nullptr;
+std::wstring SoftName;
+std::wstring SoftCode;
+
+namespace {
+
+using varnelo::form::ControlKind;
+using varnelo::form::ControlSpec;
+
+constexpr wchar_t kFormClass[] = L"TForm1";
+// A fixed single border: caption, system menu and minimise, no maximise, no resizing.
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+struct WindowClass {
+    const wchar_t *name;
+    DWORD style;
+    DWORD exStyle;
+};
+
+WindowClass ClassOf(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::StatusBar:
+        // Placed where the layout says, not where the status bar would dock itself.
+        return {STATUSCLASSNAMEW, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0};
+    case ControlKind::PushButton:
+        return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::LineEdit:
+        return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::PageControl:
+        return {WC_TABCONTROLW, TCS_BUTTONS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
+    case ControlKind::TabSheet:
+        return {nullptr, 0, WS_EX_CONTROLPARENT};
+    case ControlKind::GroupBox:
+        return {L"BUTTON", BS_GROUPBOX, WS_EX_CONTROLPARENT};
+    case ControlKind::Memo:
+        // No ES_AUTOHSCROLL: long lines wrap at the box's edge.
+        return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
+                WS_EX_CLIENTEDGE};
+    case ControlKind::RadioButton:
+        return {L"BUTTON", BS_AUTORADIOBUTTON, 0};
+    case ControlKind::Label:
+        return {L"STATIC", SS_LEFT, 0};
+    case ControlKind::Image:
+        return {L"STATIC", SS_OWNERDRAW, 0};
+    }
+    return {L"STATIC", 0, 0};
+}
+
+void RegisterFormClass(HINSTANCE instance, WNDPROC procedure)
+{
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
+    if (GetClassInfoExW(instance, kFormClass, &existing))
+        return;
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof(form);
+    form.lpfnWndProc = procedure;
+    form.hInstance = instance;
+    form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0));
+    form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+}
+
+// The page area of the tab control, in its own client coordinates.
+RECT PageArea(HWND pageControl)
+{
+    RECT area{};
+    GetClientRect(pageControl, &area);
+    TabCtrl_AdjustRect(pageControl, FALSE, &area);
+    return area;
+}
+
+void SetTabCaption(HWND pageControl, int index, const std::wstring &caption)
+{
+    std::wstring text = caption;
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text.data();
+    TabCtrl_SetItem(pageControl, index, &item);
+}
+
+bool IsPushButton(HWND window)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    const LONG_PTR type = GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+    return lstrcmpiW(className, L"BUTTON") == 0 &&
+           (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+bool IsEditBox(HWND window)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    return lstrcmpiW(className, L"EDIT") == 0;
+}
+
+std::unique_ptr<varnelo::win::AboutPicture> aboutPicture;
+
+} // namespace
+
+TForm1::TForm1(HINSTANCE instance) : instance_(instance)
+{
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&controls);
+    RegisterFormClass(instance, WindowProc);
+
+    RECT frame{0, 0, varnelo::form::kClientWidth, varnelo::form::kClientHeight};
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
+                    this);
+    windowFont_ = varnelo::win::CreateWindowFont(varnelo::form::kWindowFontPixels);
+    labelFont_ = varnelo::win::CreateWindowFont(varnelo::form::kLabelFontPixels);
+    SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+    if (!aboutPicture)
+        aboutPicture = std::make_unique<varnelo::win::AboutPicture>(instance);
+    CreateControls();
+    Form1 = this;
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Handle) {
+        SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+        DestroyWindow(Handle);
+    }
+    DeleteObject(windowFont_);
+    DeleteObject(labelFont_);
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+HWND &TForm1::HandleOf(std::string_view name)
+{
+    struct Member {
+        std::string_view name;
+        HWND TForm1::*handle;
+    };
+    static constexpr Member members[] = {
+        {"StatusBar1", &TForm1::StatusBar1},
+        {"Button1", &TForm1::Button1},
+        {"Edit_SoftVer", &TForm1::Edit_SoftVer},
+        {"Button2", &TForm1::Button2},
+        {"PageControl1", &TForm1::PageControl1},
+        {"TabSheet1", &TForm1::TabSheet1},
+        {"TabSheet2", &TForm1::TabSheet2},
+        {"Label1", &TForm1::Label1},
+        {"GroupBox1", &TForm1::GroupBox1},
+        {"GroupBox2", &TForm1::GroupBox2},
+        {"GroupBox3", &TForm1::GroupBox3},
+        {"Memo1", &TForm1::Memo1},
+        {"Memo2", &TForm1::Memo2},
+        {"RadioButton1", &TForm1::RadioButton1},
+        {"RadioButton2", &TForm1::RadioButton2},
+        {"Button5", &TForm1::Button5},
+        {"RadioButton3", &TForm1::RadioButton3},
+        {"RadioButton4", &TForm1::RadioButton4},
+        {"Image1", &TForm1::Image1},
+        {"Button3", &TForm1::Button3},
+    };
+    for (const Member &member : members) {
+        if (member.name == name)
+            return this->*member.handle;
+    }
+    return Handle; // the window itself
+}
+
+void TForm1::CreateControls()
+{
+    for (const ControlSpec &spec : varnelo::form::Controls()) {
+        const HWND parent = HandleOf(spec.parent);
+        WindowClass windowClass = ClassOf(spec.kind);
+        varnelo::form::Bounds bounds = spec.bounds;
+        if (spec.kind == ControlKind::TabSheet) {
+            // A page fills what the tab control leaves below its row of tabs.
+            windowClass.name = varnelo::win::TabSheetClassName(instance_);
+            const std::wstring caption = varnelo::win::Widen(spec.text);
+            const int index = TabCtrl_GetItemCount(parent);
+            TCITEMW item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = const_cast<wchar_t *>(caption.c_str());
+            TabCtrl_InsertItem(parent, index, &item);
+            const RECT area = PageArea(parent);
+            bounds = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+        }
+        const bool visible = spec.visible && (spec.kind != ControlKind::TabSheet ||
+                                              TabCtrl_GetItemCount(parent) == 1);
+        const std::wstring text =
+            spec.kind == ControlKind::TabSheet ? L"" : varnelo::win::Widen(spec.text);
+        const HWND control = CreateWindowExW(
+            windowClass.exStyle, windowClass.name, text.c_str(),
+            windowClass.style | WS_CHILD | (visible ? WS_VISIBLE : 0), bounds.left, bounds.top,
+            bounds.width, bounds.height, parent, nullptr, instance_, nullptr);
+        HandleOf(spec.name) = control;
+        SendMessageW(control, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(spec.name == "Label1" ? labelFont_ : windowFont_),
+                     FALSE);
+        if (spec.kind == ControlKind::GroupBox || spec.kind == ControlKind::PageControl)
+            varnelo::win::ForwardNotifications(control);
+        if (spec.kind == ControlKind::Memo)
+            SendMessageW(control, EM_SETLIMITTEXT, 0, 0); // as much as memory allows
+        if (spec.checked)
+            SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    // The options form one group of the dialog manager: exclusive, reached with
+    // one Tab stop (the checked one) and moved between with the arrow keys. The
+    // generate button comes after them, so that the group is contiguous.
+    for (const HWND option : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        SetWindowPos(option, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(Button5, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowLongPtrW(RadioButton1, GWL_STYLE,
+                      GetWindowLongPtrW(RadioButton1, GWL_STYLE) | WS_GROUP | WS_TABSTOP);
+    SetWindowLongPtrW(Button5, GWL_STYLE,
+                      GetWindowLongPtrW(Button5, GWL_STYLE) | WS_GROUP | WS_TABSTOP);
+    TabCtrl_SetCurSel(PageControl1, 0);
+}
+
+void TForm1::FormCreate()
+{
+    SoftCode = varnelo::win::Widen(varnelo::form::kSoftCode);
+    SoftName = varnelo::win::Widen(varnelo::form::kSoftName);
+    SetWindowTextW(Handle, (SoftName + varnelo::win::WindowText(Edit_SoftVer)).c_str());
+    SetTabCaption(PageControl1, 0, SoftName);
+}
+
+void TForm1::Show(int showCommand)
+{
+    RECT frame{};
+    GetWindowRect(Handle, &frame);
+    RECT workArea{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(Handle, nullptr, workArea.left + (workArea.right - workArea.left - width) / 2,
+                 workArea.top + (workArea.bottom - workArea.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(Handle, showCommand);
+    UpdateWindow(Handle);
+}
+
+varnelo::TSuffixKind TForm1::CheckedSuffixKind() const
+{
+    if (SendMessageW(RadioButton2, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        return varnelo::TSuffixKind::skLowerLetter;
+    if (SendMessageW(RadioButton3, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        return varnelo::TSuffixKind::skUpperLetter;
+    if (SendMessageW(RadioButton4, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        return varnelo::TSuffixKind::skDigitOrLetter;
+    return varnelo::TSuffixKind::skDigit;
+}
+
+void TForm1::Button1Click()
+{
+    PostMessageW(Handle, WM_CLOSE, 0, 0);
+}
+
+void TForm1::Button2Click()
+{
+    varnelo::OpenWebPage(varnelo::UpdateSiteUrl, varnelo::win::Narrow(SoftCode),
+                         varnelo::win::Narrow(varnelo::win::WindowText(Edit_SoftVer)), Handle);
+}
+
+void TForm1::Button3Click()
+{
+    varnelo::OpenWebPage(varnelo::TextToolSiteUrl, varnelo::win::Narrow(SoftCode),
+                         varnelo::win::Narrow(varnelo::win::WindowText(Edit_SoftVer)), Handle);
+}
+
+void TForm1::Button5Click()
+{
+    const std::wstring input = varnelo::win::WindowText(Memo1);
+    const varnelo::TSuffixKind kind = CheckedSuffixKind();
+    SetWindowTextW(Memo2, L"");
+    // wchar_t is UTF-16 on Windows: the core reads the text where it lies.
+    const std::u16string kept = varnelo::DropLineBreaks(
+        std::u16string_view(reinterpret_cast<const char16_t *>(input.data()), input.size()));
+    const std::u16string output = varnelo::InterleaveText(kept, kind);
+    SetWindowTextW(Memo2, reinterpret_cast<const wchar_t *>(output.c_str()));
+}
+
+void TForm1::ShowPage(int index)
+{
+    ShowWindow(TabSheet1, index == 0 ? SW_SHOW : SW_HIDE);
+    ShowWindow(TabSheet2, index == 1 ? SW_SHOW : SW_HIDE);
+}
+
+void TForm1::OnCommand(HWND control, UINT notification)
+{
+    if (notification != BN_CLICKED)
+        return;
+    if (control == Button1)
+        Button1Click();
+    else if (control == Button2)
+        Button2Click();
+    else if (control == Button3)
+        Button3Click();
+    else if (control == Button5)
+        Button5Click();
+}
+
+bool TForm1::TranslateAccelerator(MSG &message)
+{
+    if (message.message == WM_KEYDOWN &&
+        (message.hwnd == Handle || IsChild(Handle, message.hwnd))) {
+        const bool control = GetKeyState(VK_CONTROL) < 0;
+        if (control && message.wParam == VK_TAB) {
+            // Ctrl+Tab and Ctrl+Shift+Tab turn the pages, as in the system's dialogs.
+            const int count = TabCtrl_GetItemCount(PageControl1);
+            const int step = GetKeyState(VK_SHIFT) < 0 ? count - 1 : 1;
+            const int page = (TabCtrl_GetCurSel(PageControl1) + step) % count;
+            TabCtrl_SetCurSel(PageControl1, page);
+            ShowPage(page);
+            return true;
+        }
+        if (control && message.wParam == 'A' && IsEditBox(message.hwnd)) {
+            SendMessageW(message.hwnd, EM_SETSEL, 0, -1);
+            return true;
+        }
+        if (message.wParam == VK_RETURN && IsPushButton(message.hwnd)) {
+            SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+            return true;
+        }
+    }
+    return IsDialogMessageW(Handle, &message) != FALSE;
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto *form =
+            static_cast<TForm1 *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        form->Handle = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto *form = reinterpret_cast<TForm1 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(window, message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY: {
+        const auto *header = reinterpret_cast<const NMHDR *>(lParam);
+        if (header->hwndFrom == PageControl1 && header->code == TCN_SELCHANGE)
+            ShowPage(TabCtrl_GetCurSel(PageControl1));
+        return 0;
+    }
+    case WM_DRAWITEM: {
+        const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+        if (item->hwndItem == Image1 && aboutPicture) {
+            aboutPicture->Draw(item->hDC, item->rcItem);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        // Captions and options on the button face, whichever container holds them.
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        Handle = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

@@ -1,0 +1,17 @@
+// The window's font: "宋体" where Windows has it, otherwise the first installed
+// CJK face that really draws Chinese (checked glyph by glyph, never boxes).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace varnelo::win {
+
+// A regular font of that pixel height; the caller deletes it.
+HFONT CreateWindowFont(int pixelHeight);
+
+// The face CreateWindowFont picks (the same for every size).
+const std::wstring &WindowFontFace();
+
+} // namespace varnelo::win
