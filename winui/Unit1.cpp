@@ -156,7 +156,7 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-HWND &TForm1::HandleOf(std::string_view name)
+HWND TForm1::*TForm1::MemberFor(std::string_view name) const
 {
     struct Member {
         std::string_view name;
@@ -186,15 +186,20 @@ HWND &TForm1::HandleOf(std::string_view name)
     };
     for (const Member &member : members) {
         if (member.name == name)
-            return this->*member.handle;
+            return member.handle;
     }
-    return Handle; // the window itself
+    return &TForm1::Handle; // the window itself
+}
+
+HWND TForm1::ControlNamed(std::string_view name) const
+{
+    return this->*MemberFor(name);
 }
 
 void TForm1::CreateControls()
 {
     for (const ControlSpec &spec : varnelo::form::Controls()) {
-        const HWND parent = HandleOf(spec.parent);
+        const HWND parent = ControlNamed(spec.parent);
         WindowClass windowClass = ClassOf(spec.kind);
         varnelo::form::Bounds bounds = spec.bounds;
         if (spec.kind == ControlKind::TabSheet) {
@@ -217,7 +222,7 @@ void TForm1::CreateControls()
             windowClass.exStyle, windowClass.name, text.c_str(),
             windowClass.style | WS_CHILD | (visible ? WS_VISIBLE : 0), bounds.left, bounds.top,
             bounds.width, bounds.height, parent, nullptr, instance_, nullptr);
-        HandleOf(spec.name) = control;
+        this->*MemberFor(spec.name) = control;
         SendMessageW(control, WM_SETFONT,
                      reinterpret_cast<WPARAM>(spec.name == "Label1" ? labelFont_ : windowFont_),
                      FALSE);

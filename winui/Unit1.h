@@ -47,6 +47,9 @@ public:
     HWND Image1 = nullptr;
     HWND Button3 = nullptr;
 
+    // The control of that name in the shared layout; the window itself otherwise.
+    HWND ControlNamed(std::string_view name) const;
+
     // The filler kind of the checked option button.
     varnelo::TSuffixKind CheckedSuffixKind() const;
 
@@ -60,7 +63,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
-    HWND &HandleOf(std::string_view name);
+    HWND TForm1::*MemberFor(std::string_view name) const;
     void ShowPage(int index);
     void OnCommand(HWND control, UINT notification);
 

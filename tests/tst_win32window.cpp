@@ -1,0 +1,218 @@
+// The Windows edition's window, driven in-process through its real controls:
+// the layout read back against the shared table, the texts, the options, and
+// generation through the generate button.
+#include "form/FormLayout.h"
+#include "interleave/RandomSources.h"
+#include "winui/Unit1.h"
+#include "winui/WideText.h"
+
+#include <commctrl.h>
+#include <doctest/doctest.h>
+
+#include <string>
+
+using namespace varnelo;
+
+namespace {
+
+form::Bounds BoundsInParent(HWND control)
+{
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::wstring TabCaption(HWND pageControl, int index)
+{
+    wchar_t text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    TabCtrl_GetItem(pageControl, index, &item);
+    return text;
+}
+
+void Click(HWND button)
+{
+    SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+bool IsChecked(HWND option)
+{
+    return SendMessageW(option, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// True when output is pattern with every '#' replaced by one filler of alphabet.
+bool MatchesPattern(std::wstring_view output, std::wstring_view pattern, TSuffixKind kind)
+{
+    const std::u16string_view alphabet = SuffixAlphabet(kind);
+    if (output.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool ok = pattern[i] == L'#' ? alphabet.find(static_cast<char16_t>(output[i])) !=
+                                                 std::u16string_view::npos
+                                           : output[i] == pattern[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+struct Window {
+    TForm1 form{GetModuleHandleW(nullptr)};
+    Window() { form.Show(SW_SHOWNOACTIVATE); }
+};
+
+} // namespace
+
+TEST_CASE("the window has the client size and frame of a fixed dialog")
+{
+    Window window;
+    RECT client{};
+    GetClientRect(window.form.Handle, &client);
+    CHECK(client.right == form::kClientWidth);
+    CHECK(client.bottom == form::kClientHeight);
+    const LONG_PTR style = GetWindowLongPtrW(window.form.Handle, GWL_STYLE);
+    CHECK((style & WS_MINIMIZEBOX) != 0);
+    CHECK((style & WS_SYSMENU) != 0);
+    CHECK((style & WS_MAXIMIZEBOX) == 0);
+    CHECK((style & WS_THICKFRAME) == 0);
+    CHECK(Form1 == &window.form);
+}
+
+TEST_CASE("every control stands where the layout table puts it, with its text")
+{
+    Window window;
+    for (const form::ControlSpec &spec : form::Controls()) {
+        CAPTURE(spec.name);
+        const HWND control = window.form.ControlNamed(spec.name);
+        REQUIRE(control != window.form.Handle);
+        REQUIRE(control != nullptr);
+        if (spec.kind == form::ControlKind::TabSheet)
+            continue; // a page fills what its tab control leaves
+        CHECK(BoundsInParent(control) == spec.bounds);
+        CHECK(((GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0) == spec.visible);
+        if (spec.kind != form::ControlKind::Image && spec.kind != form::ControlKind::StatusBar &&
+            spec.kind != form::ControlKind::PageControl)
+            CHECK(win::Narrow(win::WindowText(control)) == spec.text);
+        if (spec.kind == form::ControlKind::RadioButton)
+            CHECK(IsChecked(control) == spec.checked);
+    }
+}
+
+TEST_CASE("FormCreate names the window and its first page")
+{
+    Window window;
+    CHECK(win::WindowText(window.form.Handle) == L"Varnelo1.0");
+    CHECK(SoftName == L"Varnelo");
+    CHECK(SoftCode == L"varnelokit");
+    CHECK(TabCaption(window.form.PageControl1, 0) == L"Varnelo");
+    CHECK(TabCaption(window.form.PageControl1, 1) == L"关于");
+    CHECK(TabCtrl_GetCurSel(window.form.PageControl1) == 0);
+    CHECK((GetWindowLongPtrW(window.form.PageControl1, GWL_STYLE) & TCS_BUTTONS) != 0);
+    CHECK(IsWindowVisible(window.form.TabSheet1));
+    CHECK_FALSE(IsWindowVisible(window.form.TabSheet2));
+    CHECK(SendMessageW(window.form.StatusBar1, SB_GETTEXTLENGTHW, 0, 0) == 0);
+}
+
+TEST_CASE("exactly one option is checked, and choosing one changes nothing else")
+{
+    Window window;
+    const HWND options[] = {window.form.RadioButton1, window.form.RadioButton2,
+                            window.form.RadioButton3, window.form.RadioButton4};
+    const TSuffixKind kinds[] = {TSuffixKind::skDigit, TSuffixKind::skLowerLetter,
+                                 TSuffixKind::skUpperLetter, TSuffixKind::skDigitOrLetter};
+    SetWindowTextW(window.form.Memo2, L"kept");
+    for (const int chosen : {2, 0, 3, 1, 3}) {
+        CAPTURE(chosen);
+        Click(options[chosen]);
+        for (int i = 0; i < 4; ++i)
+            CHECK(IsChecked(options[i]) == (i == chosen));
+        CHECK(window.form.CheckedSuffixKind() == kinds[chosen]);
+    }
+    CHECK(win::WindowText(window.form.Memo2) == L"kept");
+}
+
+TEST_CASE("generate puts one filler of the checked kind after every character")
+{
+    struct Row {
+        const char *name;
+        std::wstring input;
+        std::wstring pattern; // '#' stands for one filler
+    };
+    const Row rows[] = {
+        {"default text", L"你好，你好，你好", L"你#好#，#你#好#，#你#好#"},
+        {"two lines become one", L"ab\r\ncd", L"a#b#c#d#"},
+        {"spaces and tabs", L"a b\tc", L"a# #b#\t#c#"},
+        {"only line breaks", L"\r\n\r\n", L""},
+        {"empty", L"", L""},
+        {"emoji is one character", L"x\U0001F600", L"x#\U0001F600#"},
+    };
+    const std::pair<HWND TForm1::*, TSuffixKind> options[] = {
+        {&TForm1::RadioButton1, TSuffixKind::skDigit},
+        {&TForm1::RadioButton2, TSuffixKind::skLowerLetter},
+        {&TForm1::RadioButton3, TSuffixKind::skUpperLetter},
+        {&TForm1::RadioButton4, TSuffixKind::skDigitOrLetter},
+    };
+    Window window;
+    for (const Row &row : rows) {
+        for (const auto &[option, kind] : options) {
+            CAPTURE(row.name);
+            CAPTURE(static_cast<int>(kind));
+            Click(window.form.*option);
+            SetWindowTextW(window.form.Memo1, row.input.c_str());
+            SetWindowTextW(window.form.Memo2, L"earlier output that must go");
+            Click(window.form.Button5);
+            const std::wstring output = win::WindowText(window.form.Memo2);
+            CHECK(MatchesPattern(output, row.pattern, kind));
+        }
+    }
+}
+
+TEST_CASE("both boxes take typing, and the next generate replaces what was typed")
+{
+    Window window;
+    for (const HWND memo : {window.form.Memo1, window.form.Memo2}) {
+        CHECK((GetWindowLongPtrW(memo, GWL_STYLE) & ES_READONLY) == 0);
+        CHECK((GetWindowLongPtrW(memo, GWL_STYLE) & ES_MULTILINE) != 0);
+        CHECK((GetWindowLongPtrW(memo, GWL_STYLE) & ES_AUTOHSCROLL) == 0); // lines wrap
+        CHECK((GetWindowLongPtrW(memo, GWL_STYLE) & WS_VSCROLL) != 0);
+    }
+    SetWindowTextW(window.form.Memo1, L"ab");
+    SendMessageW(window.form.Memo2, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed"));
+    CHECK(win::WindowText(window.form.Memo2) == L"typed");
+    Click(window.form.Button5);
+    CHECK(MatchesPattern(win::WindowText(window.form.Memo2), L"a#b#", TSuffixKind::skDigit));
+}
+
+TEST_CASE("Tab visits the controls in the layout's order")
+{
+    Window window;
+    const HWND expected[] = {window.form.Button1,      window.form.Button2, window.form.Memo1,
+                             window.form.RadioButton1, window.form.Button5, window.form.Memo2,
+                             window.form.Button3};
+    HWND at = expected[0];
+    for (std::size_t i = 1; i <= std::size(expected); ++i) {
+        CAPTURE(i);
+        at = GetNextDlgTabItem(window.form.Handle, at, FALSE);
+        CHECK(at == expected[i % std::size(expected)]);
+    }
+}
+
+TEST_CASE("the about page shows the label in its larger font")
+{
+    Window window;
+    const auto labelFont =
+        reinterpret_cast<HFONT>(SendMessageW(window.form.Label1, WM_GETFONT, 0, 0));
+    const auto windowFont =
+        reinterpret_cast<HFONT>(SendMessageW(window.form.Button5, WM_GETFONT, 0, 0));
+    LOGFONTW label{};
+    LOGFONTW other{};
+    GetObjectW(labelFont, sizeof(label), &label);
+    GetObjectW(windowFont, sizeof(other), &other);
+    CHECK(label.lfHeight == -form::kLabelFontPixels);
+    CHECK(other.lfHeight == -form::kWindowFontPixels);
+    CHECK(std::wstring(label.lfFaceName) == std::wstring(other.lfFaceName));
+}
