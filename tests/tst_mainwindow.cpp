@@ -1,5 +1,7 @@
-// The main window, offscreen: its controls, texts and geometry, the options,
-// generation into the output box, copying out of it, and the style dialog.
+// The main window, offscreen: its controls as the shared table describes them,
+// the options, generation into the output box, copying out of it, and the style
+// dialog.
+#include "form/FormLayout.h"
 #include "tests/FillerPattern.h"
 #include "ui/ExactPlainTextEdit.h"
 #include "ui/StyleManager.h"
@@ -20,12 +22,55 @@
 #include <QtTest>
 
 using varnelo::TSuffixKind;
+namespace form = varnelo::form;
 
 namespace {
 
 QString U(const char16_t *text)
 {
     return QString::fromUtf16(text);
+}
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Where the Qt window departs from the shared table, and nowhere else: the two
+// letter options are 121 px wide, not 113, so that their captions fit; the status
+// bar is 22 px high, not 19, taking the difference from the free space above it.
+const QHash<QString, QRect> kQtAdjustments = {
+    {QStringLiteral("RadioButton2"), QRect(121, 16, 121, 17)},
+    {QStringLiteral("RadioButton3"), QRect(273, 16, 121, 17)},
+    {QStringLiteral("StatusBar1"), QRect(0, 486, 519, 22)},
+};
+
+// The widget class that stands for each kind of control.
+const char *QtClassOf(form::ControlKind kind)
+{
+    using enum form::ControlKind;
+    switch (kind) {
+    case StatusBar:
+        return "QStatusBar";
+    case PushButton:
+        return "QPushButton";
+    case LineEdit:
+        return "QLineEdit";
+    case PageControl:
+        return "QTabWidget";
+    case TabSheet:
+        return "QWidget";
+    case GroupBox:
+        return "QGroupBox";
+    case Memo:
+        return "varnelo::ExactPlainTextEdit";
+    case RadioButton:
+        return "QRadioButton";
+    case Label:
+    case Image:
+        return "QLabel";
+    }
+    return "";
 }
 
 const QStringList kCjkSerifFamilies = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
@@ -76,52 +121,45 @@ void TestMainWindow::cleanup()
 void TestMainWindow::controls_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("shown");
-    auto row = [](const char *name, const char *parent, QRect geometry, const QString &text,
-                  bool shown = true) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << geometry
-                            << text << shown;
-    };
-    // The status bar takes 22 px instead of 19 from the free space above it.
-    row("StatusBar1", "Form1", QRect(0, 486, 519, 22), QString());
-    row("Button1", "Form1", QRect(423, 458, 75, 25), QStringLiteral("退出"));
-    row("Edit_SoftVer", "Form1", QRect(8, 462, 121, 20), QStringLiteral("1.0"), false);
-    row("Button2", "Form1", QRect(333, 458, 75, 25), QStringLiteral("软件更新"));
-    row("PageControl1", "Form1", QRect(0, 0, 519, 452), QString());
-    row("Button3", "Form1", QRect(212, 458, 103, 25), QStringLiteral("在线文本工具"));
-    row("GroupBox1", "TabSheet1", QRect(0, 0, 511, 193), QString());
-    row("Memo1", "GroupBox1", QRect(2, 14, 507, 139), QStringLiteral("你好，你好，你好"));
-    row("GroupBox2", "TabSheet1", QRect(0, 193, 511, 72), QString());
-    row("RadioButton1", "GroupBox2", QRect(16, 16, 81, 17), QStringLiteral("随机数字"));
-    // The two letter options are 121 px wide, not 113, so that their captions fit.
-    row("RadioButton2", "GroupBox2", QRect(121, 16, 121, 17), QStringLiteral("随机字母（小写）"));
-    row("Button5", "GroupBox2", QRect(419, 25, 75, 25), QStringLiteral("生成"));
-    row("RadioButton3", "GroupBox2", QRect(273, 16, 121, 17), QStringLiteral("随机字母（大写）"));
-    row("RadioButton4", "GroupBox2", QRect(16, 39, 113, 17), QStringLiteral("随机数字+字母"));
-    row("GroupBox3", "TabSheet1", QRect(0, 265, 511, 156), QString());
-    row("Memo2", "GroupBox3", QRect(2, 14, 507, 107), QString());
-    row("Label1", "TabSheet2", QRect(152, 48, 208, 16),
-        QStringLiteral("扫描微信二维码订制高级需求"));
-    row("Image1", "TabSheet2", QRect(136, 104, 233, 233), QString());
+    for (const form::ControlSpec &control : form::Controls()) {
+        const QString name = FromUtf8(control.name);
+        QTest::newRow(qPrintable(name)) << name;
+    }
 }
 
+// Each widget read back and compared with its row of the table.
 void TestMainWindow::controls()
 {
     QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
-    QFETCH(bool, shown);
+    const form::ControlSpec *spec = form::FindControl(name.toStdString());
+    QVERIFY(spec);
     auto *control = form_->findChild<QWidget *>(name);
     QVERIFY(control);
-    if (parent == QLatin1String("TabSheet2"))
-        form_->PageControl1->setCurrentWidget(form_->TabSheet2); // laid out once shown
-    QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(!control->isHidden(), shown);
+    QCOMPARE(control->metaObject()->className(), QtClassOf(spec->kind));
+    const QString parent = FromUtf8(spec->parent);
+    auto *parentControl =
+        parent == form_->objectName() ? form_ : form_->findChild<QWidget *>(parent);
+    QVERIFY(parentControl);
+
+    if (spec->kind == form::ControlKind::TabSheet) {
+        // A page: placed by its page control; the first page's caption is SoftName.
+        auto *pages = qobject_cast<QTabWidget *>(parentControl);
+        QVERIFY(pages);
+        const int index = pages->indexOf(control);
+        QVERIFY(index >= 0);
+        QCOMPARE(pages->tabText(index), spec->text.empty() ? SoftName : FromUtf8(spec->text));
+        QCOMPARE(pages->isTabVisible(index), spec->visible);
+        return;
+    }
+
+    QCOMPARE(!control->isHidden(), spec->visible);
+
+    if (form_->PageControl1->indexOf(parentControl) >= 0)
+        form_->PageControl1->setCurrentWidget(parentControl); // a page is laid out once shown
+    QCOMPARE(control->parentWidget(), parentControl);
+    const form::Bounds &b = spec->bounds;
+    QCOMPARE(control->geometry(),
+             kQtAdjustments.value(name, QRect(b.left, b.top, b.width, b.height)));
     QString actual;
     if (auto *button = qobject_cast<QAbstractButton *>(control))
         actual = button->text();
@@ -133,26 +171,33 @@ void TestMainWindow::controls()
         actual = label->text();
     else if (auto *frame = qobject_cast<QGroupBox *>(control))
         actual = frame->title();
-    QCOMPARE(actual, text);
-    // Every control lies within its parent, every page within the page control.
+    QCOMPARE(actual, FromUtf8(spec->text));
+    if (auto *option = qobject_cast<QRadioButton *>(control))
+        QCOMPARE(option->isChecked(), spec->checked);
+    else
+        QVERIFY(!spec->checked);
+    // Every control lies within its parent.
     QVERIFY(control->parentWidget()->rect().contains(control->geometry()));
 }
 
 void TestMainWindow::window()
 {
-    QCOMPARE(form_->windowTitle(), QStringLiteral("Varnelo1.0"));
-    QCOMPARE(SoftName, QStringLiteral("Varnelo"));
-    QCOMPARE(SoftCode, QStringLiteral("varnelokit"));
+    const QString softName = FromUtf8(form::kSoftName);
+    const QString version = FromUtf8(form::FindControl("Edit_SoftVer")->text);
+    QCOMPARE(form_->windowTitle(), softName + version);
+    QCOMPARE(SoftName, softName);
+    QCOMPARE(SoftCode, FromUtf8(form::kSoftCode));
     QCOMPARE(Form1, form_);
-    QCOMPARE(form_->size(), QSize(519, 508));
-    QCOMPARE(form_->minimumSize(), QSize(519, 508));
-    QCOMPARE(form_->maximumSize(), QSize(519, 508));
+    const QSize clientSize(form::kClientWidth, form::kClientHeight);
+    QCOMPARE(form_->size(), clientSize);
+    QCOMPARE(form_->minimumSize(), clientSize);
+    QCOMPARE(form_->maximumSize(), clientSize);
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QCOMPARE(form_->PageControl1->tabText(0), QStringLiteral("Varnelo"));
-    QCOMPARE(form_->PageControl1->tabText(1), QStringLiteral("关于"));
+    QCOMPARE(form_->PageControl1->tabText(0), softName);
+    QCOMPARE(form_->PageControl1->tabText(1), FromUtf8(form::FindControl("TabSheet2")->text));
     QCOMPARE(form_->PageControl1->currentWidget(), form_->TabSheet1);
     QVERIFY(form_->RadioButton1->isChecked());
     QVERIFY(form_->TabSheet1->height() >= 421);
@@ -170,7 +215,8 @@ void TestMainWindow::fonts()
             if (!control->isVisible())
                 continue;
             const QFontInfo info(control->font());
-            QCOMPARE(info.pixelSize(), control == form_->Label1 ? 16 : 12);
+            QCOMPARE(info.pixelSize(),
+                     control == form_->Label1 ? form::kLabelFontPixels : form::kWindowFontPixels);
             QVERIFY2(kCjkSerifFamilies.contains(info.family()),
                      qPrintable(control->objectName() + QLatin1Char(' ') + info.family()));
         }

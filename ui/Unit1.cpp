@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "form/FormLayout.h"
 #include "links/WebLinks.h"
 #include "ui/AboutPicture.h"
 #include "ui/ExactPlainTextEdit.h"
@@ -16,18 +17,54 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <vector>
+
 TForm1 *Form1 = nullptr;
 QString SoftName;
 QString SoftCode;
 
 namespace {
 
-// "宋体" where it exists; elsewhere a comparable CJK serif face of the same size.
+namespace form = varnelo::form;
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The Qt window's own adjustments to the shared layout, and its only ones:
+// - the letter options are 121 px wide, not 113, so that their captions are
+//   never cut in this toolkit's fonts;
+// - the status bar is 22 px high at 0,486 rather than 19 px at 0,489: the extra
+//   height comes out of the free space above it, so it still ends at the
+//   window's bottom edge.
+struct Adjustment {
+    std::string_view name;
+    form::Bounds bounds;
+};
+constexpr std::array kQtAdjustments = {
+    Adjustment{"RadioButton2", {121, 16, 121, 17}},
+    Adjustment{"RadioButton3", {273, 16, 121, 17}},
+    Adjustment{"StatusBar1", {0, 486, 519, 22}},
+};
+
+QRect QtGeometry(const form::ControlSpec &control)
+{
+    const auto adjusted = std::ranges::find(kQtAdjustments, control.name, &Adjustment::name);
+    const form::Bounds &bounds =
+        adjusted == kQtAdjustments.end() ? control.bounds : adjusted->bounds;
+    return {bounds.left, bounds.top, bounds.width, bounds.height};
+}
+
+// The table's face where it exists; elsewhere a comparable CJK serif face of the same size.
 QString WindowFontFamily()
 {
-    const QStringList candidates = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                                    QStringLiteral("AR PL UMing CN"),
-                                    QStringLiteral("Noto Serif CJK SC")};
+    const QStringList candidates = {
+        FromUtf8(form::kWindowFontFamily), FromUtf8(form::kWindowFontFamilyLatinName),
+        QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
     for (const QString &family : candidates) {
         if (QFontDatabase::hasFamily(family))
             return family;
@@ -47,38 +84,99 @@ QFont WindowFont(int pixelSize)
     return font;
 }
 
-template <typename Widget>
-Widget *Place(QWidget *parent, const char *name, int left, int top, int width, int height)
+varnelo::ExactPlainTextEdit *CreateMemo(QWidget *parent, const QString &text)
 {
-    auto *widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-// A push button or option button with its caption.
-template <typename Button>
-Button *PlaceButton(QWidget *parent, const char *name, int left, int top, int width, int height,
-                    const QString &text)
-{
-    auto *button = Place<Button>(parent, name, left, top, width, height);
-    button->setText(text);
-    return button;
-}
-
-varnelo::ExactPlainTextEdit *PlaceMemo(QWidget *parent, const char *name, int left, int top,
-                                       int width, int height)
-{
-    auto *memo = Place<varnelo::ExactPlainTextEdit>(parent, name, left, top, width, height);
+    auto *memo = new varnelo::ExactPlainTextEdit(parent);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    if (!text.isEmpty())
+        memo->setPlainText(text);
     return memo;
 }
 
-QGroupBox *PlaceFrame(QWidget *parent, const char *name, int top, int height)
+// A page is placed by its page control, which shows its caption on the tab.
+QWidget *CreatePage(QWidget *pageControl, const QString &caption)
 {
-    return Place<QGroupBox>(parent, name, 0, top, 511, height);
+    auto *tabs = qobject_cast<QTabWidget *>(pageControl);
+    Q_ASSERT(tabs);
+    auto *page = new QWidget(tabs);
+    tabs->addTab(page, caption);
+    return page;
+}
+
+QWidget *CreateControl(const form::ControlSpec &control, QWidget *parent)
+{
+    using enum form::ControlKind;
+    const QString text = FromUtf8(control.text);
+    switch (control.kind) {
+    case StatusBar: {
+        auto *bar = new QStatusBar(parent);
+        bar->setSizeGripEnabled(false);
+        return bar;
+    }
+    case PushButton:
+        return new QPushButton(text, parent);
+    case LineEdit:
+        return new QLineEdit(text, parent);
+    case PageControl:
+        return new QTabWidget(parent);
+    case TabSheet:
+        return CreatePage(parent, text);
+    case GroupBox:
+        return new QGroupBox(text, parent);
+    case Memo:
+        return CreateMemo(parent, text);
+    case RadioButton: {
+        auto *option = new QRadioButton(text, parent);
+        option->setChecked(control.checked);
+        return option;
+    }
+    case Label: {
+        auto *label = new QLabel(text, parent);
+        label->setFont(WindowFont(form::kLabelFontPixels));
+        label->setWordWrap(true);
+        return label;
+    }
+    case Image: {
+        auto *picture = new QLabel(parent);
+        picture->setScaledContents(true);
+        picture->setPixmap(varnelo::AboutPicture());
+        return picture;
+    }
+    }
+    qFatal("%.*s: unknown kind of control", static_cast<int>(control.name.size()),
+           control.name.data());
+}
+
+// The controls inside parent in tab order, each followed by what lies inside
+// it, so that a page control's pages come right after it. Pages and frames have
+// no tab stop of their own, but lead to the controls they hold.
+void AppendInTabOrder(std::string_view parent, std::vector<const form::ControlSpec *> &chain)
+{
+    std::vector<const form::ControlSpec *> children;
+    for (const form::ControlSpec &control : form::Controls()) {
+        if (control.parent == parent)
+            children.push_back(&control);
+    }
+    std::ranges::stable_sort(children, {}, [](const form::ControlSpec *control) {
+        return control->tabOrder < 0 ? INT_MAX : control->tabOrder;
+    });
+    for (const form::ControlSpec *child : children) {
+        chain.push_back(child);
+        AppendInTabOrder(child->name, chain);
+    }
+}
+
+template <typename Widget>
+void Bind(Widget *&member, const std::map<std::string_view, QWidget *> &controls,
+          std::string_view name)
+{
+    const auto found = controls.find(name);
+    member = found == controls.end() ? nullptr : qobject_cast<Widget *>(found->second);
+    if (!member)
+        qFatal("the window's table has no %.*s of the expected kind", static_cast<int>(name.size()),
+               name.data());
 }
 
 } // namespace
@@ -88,15 +186,18 @@ TForm1::TForm1(QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(FromUtf8(form::kWindowName));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setFixedSize(519, 508);
+    setFixedSize(form::kClientWidth, form::kClientHeight);
     // Application-wide rather than on the window alone: the style sheet's polish
     // resets the inherited font of the tab pages to the application's.
-    QApplication::setFont(WindowFont(12));
-    setFont(WindowFont(12));
+    QApplication::setFont(WindowFont(form::kWindowFontPixels));
+    setFont(WindowFont(form::kWindowFontPixels));
     setWindowIcon(QIcon(QStringLiteral(":/images/varnelo.png")));
     CreateControls();
+    BindControls();
+    PageControl1->setCurrentWidget(TabSheet1); // the generator, not the about page
+
     ConnectHandlers();
     SetTabOrder();
     Form1 = this;
@@ -109,58 +210,43 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
+// Every control of the table, parents first, so each one's parent already exists.
 void TForm1::CreateControls()
 {
-    StatusBar1 = Place<QStatusBar>(this, "StatusBar1", 0, 486, 519, 22);
-    StatusBar1->setSizeGripEnabled(false);
+    controls_[form::kWindowName] = this;
+    for (const form::ControlSpec &control : form::Controls()) {
+        QWidget *widget = CreateControl(control, controls_.at(control.parent));
+        widget->setObjectName(FromUtf8(control.name));
+        if (control.kind != form::ControlKind::TabSheet)
+            widget->setGeometry(QtGeometry(control));
+        if (!control.visible)
+            widget->hide();
+        controls_[control.name] = widget;
+    }
+}
 
-    Button1 = PlaceButton<QPushButton>(this, "Button1", 423, 458, 75, 25, QStringLiteral("退出"));
-    Edit_SoftVer = Place<QLineEdit>(this, "Edit_SoftVer", 8, 462, 121, 20);
-    Edit_SoftVer->setText(QStringLiteral("1.0"));
-    Edit_SoftVer->setVisible(false);
-    Button2 =
-        PlaceButton<QPushButton>(this, "Button2", 333, 458, 75, 25, QStringLiteral("软件更新"));
-
-    PageControl1 = Place<QTabWidget>(this, "PageControl1", 0, 0, 519, 452);
-    TabSheet1 = new QWidget(PageControl1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget(PageControl1);
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(TabSheet1, QString());
-    PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
-    PageControl1->setCurrentWidget(TabSheet1);
-
-    Button3 = PlaceButton<QPushButton>(this, "Button3", 212, 458, 103, 25,
-                                       QStringLiteral("在线文本工具"));
-
-    GroupBox1 = PlaceFrame(TabSheet1, "GroupBox1", 0, 193);
-    Memo1 = PlaceMemo(GroupBox1, "Memo1", 2, 14, 507, 139);
-    Memo1->setPlainText(QStringLiteral("你好，你好，你好"));
-
-    GroupBox2 = PlaceFrame(TabSheet1, "GroupBox2", 193, 72);
-    // The letter options are wider than 113 px so that their captions are never cut.
-    RadioButton1 = PlaceButton<QRadioButton>(GroupBox2, "RadioButton1", 16, 16, 81, 17,
-                                             QStringLiteral("随机数字"));
-    RadioButton1->setChecked(true);
-    RadioButton2 = PlaceButton<QRadioButton>(GroupBox2, "RadioButton2", 121, 16, 121, 17,
-                                             QStringLiteral("随机字母（小写）"));
-    Button5 =
-        PlaceButton<QPushButton>(GroupBox2, "Button5", 419, 25, 75, 25, QStringLiteral("生成"));
-    RadioButton3 = PlaceButton<QRadioButton>(GroupBox2, "RadioButton3", 273, 16, 121, 17,
-                                             QStringLiteral("随机字母（大写）"));
-    RadioButton4 = PlaceButton<QRadioButton>(GroupBox2, "RadioButton4", 16, 39, 113, 17,
-                                             QStringLiteral("随机数字+字母"));
-
-    GroupBox3 = PlaceFrame(TabSheet1, "GroupBox3", 265, 156);
-    Memo2 = PlaceMemo(GroupBox3, "Memo2", 2, 14, 507, 107);
-
-    Label1 = Place<QLabel>(TabSheet2, "Label1", 152, 48, 208, 16);
-    Label1->setText(QStringLiteral("扫描微信二维码订制高级需求"));
-    Label1->setFont(WindowFont(16));
-    Label1->setWordWrap(true);
-    Image1 = Place<QLabel>(TabSheet2, "Image1", 136, 104, 233, 233);
-    Image1->setScaledContents(true);
-    Image1->setPixmap(varnelo::AboutPicture());
+void TForm1::BindControls()
+{
+    Bind(StatusBar1, controls_, "StatusBar1");
+    Bind(Button1, controls_, "Button1");
+    Bind(Edit_SoftVer, controls_, "Edit_SoftVer");
+    Bind(Button2, controls_, "Button2");
+    Bind(PageControl1, controls_, "PageControl1");
+    Bind(TabSheet1, controls_, "TabSheet1");
+    Bind(TabSheet2, controls_, "TabSheet2");
+    Bind(Label1, controls_, "Label1");
+    Bind(GroupBox1, controls_, "GroupBox1");
+    Bind(GroupBox2, controls_, "GroupBox2");
+    Bind(GroupBox3, controls_, "GroupBox3");
+    Bind(Memo1, controls_, "Memo1");
+    Bind(Memo2, controls_, "Memo2");
+    Bind(RadioButton1, controls_, "RadioButton1");
+    Bind(RadioButton2, controls_, "RadioButton2");
+    Bind(Button5, controls_, "Button5");
+    Bind(RadioButton3, controls_, "RadioButton3");
+    Bind(RadioButton4, controls_, "RadioButton4");
+    Bind(Image1, controls_, "Image1");
+    Bind(Button3, controls_, "Button3");
 }
 
 void TForm1::ConnectHandlers()
@@ -171,19 +257,27 @@ void TForm1::ConnectHandlers()
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
 }
 
+// The table's order within each parent, depth first; only the widgets that take
+// focus by Tab join the chain.
 void TForm1::SetTabOrder()
 {
-    const QWidget *const order[] = {Button1,      Edit_SoftVer, Button2,      PageControl1,
-                                    Memo1,        RadioButton1, RadioButton2, Button5,
-                                    RadioButton3, RadioButton4, Memo2,        Button3};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget *>(order[i]), const_cast<QWidget *>(order[i + 1]));
+    std::vector<const form::ControlSpec *> order;
+    AppendInTabOrder(form::kWindowName, order);
+    QWidget *previous = nullptr;
+    for (const form::ControlSpec *control : order) {
+        QWidget *widget = controls_.at(control->name);
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous)
+            setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 void TForm1::FormCreate()
 {
-    SoftCode = QStringLiteral("varnelokit");
-    SoftName = QStringLiteral("Varnelo");
+    SoftCode = FromUtf8(form::kSoftCode);
+    SoftName = FromUtf8(form::kSoftName);
     setWindowTitle(SoftName + Edit_SoftVer->text());
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftName);
 }

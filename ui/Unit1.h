@@ -1,10 +1,14 @@
 // The main window: the generator tab, the about tab, the row of buttons and
-// the status bar. Its handlers wire the controls to the core and the links.
+// the status bar, built from the shared table of the window (form/FormLayout.h).
+// Its handlers wire the controls to the core and the links.
 #pragma once
 
 #include "interleave/RandomSources.h"
 
 #include <QWidget>
+
+#include <map>
+#include <string_view>
 
 class QGroupBox;
 class QLabel;
@@ -62,9 +66,12 @@ protected:
 
 private:
     void CreateControls();
+    void BindControls();
     void ConnectHandlers();
     void SetTabOrder();
 
+    // The widget made for each control of the window's table, by the control's name.
+    std::map<std::string_view, QWidget *> controls_;
     bool centred_ = false;
 };
 
