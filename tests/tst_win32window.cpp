@@ -3,13 +3,18 @@
 // generation through the generate button.
 #include "form/FormLayout.h"
 #include "interleave/RandomSources.h"
+#include "links/SiteUrls.h"
 #include "winui/Unit1.h"
 #include "winui/WideText.h"
 
 #include <commctrl.h>
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 using namespace varnelo;
 
@@ -215,4 +220,51 @@ TEST_CASE("the about page shows the label in its larger font")
     CHECK(label.lfHeight == -form::kLabelFontPixels);
     CHECK(other.lfHeight == -form::kWindowFontPixels);
     CHECK(std::wstring(label.lfFaceName) == std::wstring(other.lfFaceName));
+}
+
+namespace {
+
+// The addresses the stand-in opener recorded. It writes to a Unix path, which
+// a program under Wine reaches through drive Z:.
+std::vector<std::string> OpenedAddresses(std::size_t expected)
+{
+    const char *log = std::getenv("VARNELO_OPENED_LOG");
+    REQUIRE(log != nullptr);
+    std::string windowsPath = std::string("Z:") + log;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    std::vector<std::string> lines;
+    // The shell starts the opener in a process of its own: wait for its lines.
+    for (int attempt = 0; attempt < 200 && lines.size() < expected; ++attempt) {
+        Sleep(50);
+        lines.clear();
+        std::ifstream file(windowsPath);
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_CASE("the link buttons hand their addresses to the desktop, again on every click")
+{
+    const char *log = std::getenv("VARNELO_OPENED_LOG");
+    REQUIRE(log != nullptr);
+    std::string windowsPath = std::string("Z:") + log;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    DeleteFileA(windowsPath.c_str());
+
+    Window window;
+    Click(window.form.Button2);
+    Click(window.form.Button3);
+    Click(window.form.Button2);
+    const std::vector<std::string> opened = OpenedAddresses(3);
+    REQUIRE(opened.size() == 3);
+    const std::string update = std::string(UpdateSiteUrl) + "varnelokit1.0";
+    const std::string tools = std::string(TextToolSiteUrl) + "varnelokit1.0";
+    // Each click starts its own opener, so the order of the lines is not fixed.
+    CHECK(std::count(opened.begin(), opened.end(), update) == 2);
+    CHECK(std::count(opened.begin(), opened.end(), tools) == 1);
+    CHECK(IsWindowVisible(window.form.Handle));
+    CHECK(win::WindowText(window.form.Handle) == L"Varnelo1.0");
 }
