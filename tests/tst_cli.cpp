@@ -1,62 +1,70 @@
-// varnelo-cli, run as a real process: options, streaming, restore, bad input
-// and failures. Expected outputs come from the same core the window uses.
+// varnelo-cli, run as a real process: options, streaming, restore, bad input,
+// file names and failures, the same on Linux and on Windows. Expected outputs
+// come from the same core the window uses.
 #include "interleave/Interleave.h"
 #include "tests/FillerPattern.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DoctestStrings.h"
+#include "tests/support/SystemFacts.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/ThisProgram.h"
+#include "tests/support/Unicode.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <doctest/doctest.h>
 
-#include <sys/stat.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using namespace varnelo;
+using namespace std::string_literals;
+using test::ProcessResult;
+using Arguments = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    bool crashed = false;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result RunCli(const QStringList &arguments, const QByteArray &input = {}, int writeSize = 0)
+const std::string &Cli()
 {
-    QProcess process;
-    process.start(QStringLiteral(VARNELO_CLI), arguments);
-    process.waitForStarted();
-    // Standard input in pieces of writeSize bytes, to vary what each read returns.
-    const qsizetype step = writeSize > 0 ? writeSize : qMax<qsizetype>(1, input.size());
-    for (qsizetype at = 0; at < input.size(); at += step) {
-        process.write(input.mid(at, step));
-        process.waitForBytesWritten(30000);
-    }
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    static const std::string path = test::ProgramBesideThisOne(VARNELO_CLI);
+    return path;
 }
 
-QByteArray Utf8(const char16_t *text)
+ProcessResult RunCli(const Arguments &arguments, const std::string &input = {},
+                     std::size_t writePiece = 0)
 {
-    return QString::fromUtf16(text).toUtf8();
+    test::ProcessOptions options;
+    options.input = input;
+    options.writePiece = writePiece;
+    return test::RunProcess(Cli(), arguments, options);
+}
+
+std::string Utf8(std::u16string_view text)
+{
+    return test::Utf8(text);
+}
+
+// A path as varnelo-cli takes it on its command line.
+std::string Argument(const fs::path &path)
+{
+    return test::PathToUtf8(path);
 }
 
 // What the window makes of text with the given seed: the reference for the CLI.
-QByteArray Reference(const QByteArray &utf8, TSuffixKind kind, std::uint64_t seed)
+std::string Reference(const std::string &utf8, TSuffixKind kind, std::uint64_t seed)
 {
     SeedRandom(seed);
-    const std::u16string kept = DropLineBreaks(QString::fromUtf8(utf8).toStdU16String());
-    return QString::fromStdU16String(InterleaveText(kept, kind)).toUtf8();
+    return Utf8(InterleaveText(DropLineBreaks(test::Utf16(utf8)), kind));
 }
 
 // --keep-lines: every line interleaved on its own, its terminator copied.
-QByteArray KeepLinesReference(const QByteArray &utf8, std::uint64_t seed)
+std::string KeepLinesReference(const std::string &utf8, std::uint64_t seed)
 {
     SeedRandom(seed);
-    const std::u16string text = QString::fromUtf8(utf8).toStdU16String();
+    const std::u16string text = test::Utf16(utf8);
     std::u16string result;
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -68,346 +76,480 @@ QByteArray KeepLinesReference(const QByteArray &utf8, std::uint64_t seed)
             lineStart = i + 1;
         }
     }
-    return QString::fromStdU16String(result).toUtf8();
+    return Utf8(result);
 }
 
-QByteArray MixedText(int units)
+std::string MixedText(std::size_t units)
 {
-    QString text;
-    for (int i = 0; i < units; ++i)
-        text += i % 3 == 0 ? QChar(0x4F60 + i % 50) : QChar(u'a' + i % 26);
-    return text.toUtf8();
+    std::u16string text;
+    for (std::size_t i = 0; i < units; ++i)
+        text += i % 3 == 0 ? static_cast<char16_t>(0x4F60 + i % 50)
+                           : static_cast<char16_t>(u'a' + i % 26);
+    return Utf8(text);
 }
 
-void WriteFile(const QString &path, const QByteArray &bytes)
+void WriteFile(const fs::path &path, const std::string &bytes)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    std::ofstream file(path, std::ios::binary);
+    REQUIRE(file.is_open());
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    REQUIRE(file.good());
 }
 
-QByteArray ReadFile(const QString &path)
+std::string ReadFile(const fs::path &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
+        return "<missing>";
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool Contains(const std::string &text, const std::string &piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+std::size_t Lines(const std::string &text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// "same", or where two long byte strings part: a failure that stays readable.
+std::string Difference(const std::string &actual, const std::string &expected)
+{
+    if (actual == expected)
+        return "same";
+    const auto parted =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+           ", first difference at byte " + std::to_string(parted.first - actual.begin());
+}
+
+const std::u16string kDigits = u"0123456789";
+const std::u16string kLower = u"abcdefghijklmnopqrstuvwxyz";
+const std::u16string kUpper = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::u16string kMixed = u"1234567890abcdefghijklmnopqrstuvwxyz";
 
 } // namespace
 
-class TestCli : public QObject {
-    Q_OBJECT
-
-private slots:
-    void generate_data();
-    void generate();
-    void seedGivesTheWindowsBytesHoweverInputArrives();
-    void withoutSeedRunsDiffer();
-    void filesAreOneStream();
-    void chunkBoundaries_data();
-    void chunkBoundaries();
-    void restore_data();
-    void restore();
-    void restoreUndoesGenerate_data();
-    void restoreUndoesGenerate();
-    void badInput_data();
-    void badInput();
-    void outputFileIsReplacedOnlyOnSuccess();
-    void outputFileFailures_data();
-    void outputFileFailures();
-    void closedPipeEndsQuietly();
-    void versionAndHelp();
-};
-
-void TestCli::generate_data()
+// Each row runs once with the text on standard input and once from a file.
+TEST_CASE("generate")
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<QString>("alphabet");
-    const QString digits = "0123456789", lower = "abcdefghijklmnopqrstuvwxyz";
-    const QString upper = lower.toUpper(), mixed = "1234567890" + lower;
-    QTest::newRow("default kind is digit") << QStringList() << QByteArray("ab") << "a#b#" << digits;
-    QTest::newRow("lower") << QStringList{"-k", "lower"} << QByteArray("ab") << "a#b#" << lower;
-    QTest::newRow("upper") << QStringList{"--kind", "upper"} << QByteArray("ab") << "a#b#" << upper;
-    QTest::newRow("mixed") << QStringList{"-k", "mixed"} << QByteArray("ab") << "a#b#" << mixed;
-    QTest::newRow("line breaks dropped, trailing too")
-        << QStringList() << Utf8(u"你好\r\nab\rc\nd\u2028e\n")
-        << QString::fromUtf16(u"你#好#a#b#c#d#e#") << digits;
-    QTest::newRow("byte-order mark skipped")
-        << QStringList() << QByteArray("\xEF\xBB\xBFxy") << "x#y#" << digits;
-    QTest::newRow("a later no-break space is text") << QStringList() << QByteArray("x\xEF\xBB\xBF")
-                                                    << QString::fromUtf16(u"x#\uFEFF#") << digits;
-    QTest::newRow("emoji is one character")
-        << QStringList() << Utf8(u"\U0001F600!") << QString::fromUtf16(u"\U0001F600#!#") << digits;
-    QTest::newRow("NUL is a character")
-        << QStringList() << QByteArray("a\0b", 3) << QString::fromUtf16(u"a#\0#b#", 6) << digits;
-    QTest::newRow("empty input") << QStringList() << QByteArray() << "" << digits;
-    QTest::newRow("keep lines") << QStringList{"--keep-lines"} << QByteArray("ab\r\ncd\n\ne\rf")
-                                << "a#b#\r\nc#d#\n\ne#\rf#" << digits;
-}
-
-void TestCli::generate()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, input);
-    QFETCH(QString, expected);
-    QFETCH(QString, alphabet);
-    const Result result = RunCli(arguments, input);
-    QCOMPARE(result.status, 0);
-    QCOMPARE(result.err, QByteArray());
-    QVERIFY2(test::MatchesFillerPattern(QString::fromUtf8(result.out), expected, alphabet),
-             result.out.constData());
+    struct Row {
+        const char *name;
+        Arguments arguments;
+        std::string input;
+        std::u16string expected; // '#' stands for one filler
+        std::u16string alphabet;
+    };
+    const Row rows[] = {
+        {"default kind is digit", {}, "ab", u"a#b#", kDigits},
+        {"lower", {"-k", "lower"}, "ab", u"a#b#", kLower},
+        {"upper", {"--kind", "upper"}, "ab", u"a#b#", kUpper},
+        {"mixed", {"-k", "mixed"}, "ab", u"a#b#", kMixed},
+        {"line breaks dropped, trailing too",
+         {},
+         Utf8(u"你好\r\nab\rc\nd\u2028e\n"),
+         u"你#好#a#b#c#d#e#",
+         kDigits},
+        {"byte-order mark skipped", {}, "\xEF\xBB\xBFxy", u"x#y#", kDigits},
+        {"a later no-break space is text", {}, "x\xEF\xBB\xBF", u"x#\uFEFF#", kDigits},
+        {"emoji is one character", {}, Utf8(u"\U0001F600!"), u"\U0001F600#!#", kDigits},
+        {"NUL is a character", {}, "a\0b"s, u"a#\0#b#"s, kDigits},
+        {"a 0x1A byte is a character, not the end of the input",
+         {},
+         "a\x1A"
+         "b\x1A",
+         u"a#\x1A#b#\x1A#",
+         kDigits},
+        {"empty input", {}, "", u"", kDigits},
+        {"keep lines", {"--keep-lines"}, "ab\r\ncd\n\ne\rf", u"a#b#\r\nc#d#\n\ne#\rf#", kDigits},
+        {"keep lines: LF stays LF", {"--keep-lines"}, "ab\ncd\n", u"a#b#\nc#d#\n", kDigits},
+        {"keep lines: CR LF stays CR LF",
+         {"--keep-lines"},
+         "ab\r\ncd\r\n",
+         u"a#b#\r\nc#d#\r\n",
+         kDigits},
+        {"keep lines: no line end added", {"--keep-lines"}, "ab\ncd", u"a#b#\nc#d#", kDigits},
+        {"keep lines: a 0x1A byte stays",
+         {"--keep-lines"},
+         "\x1A\r\n\x1A",
+         u"\x1A#\r\n\x1A#",
+         kDigits},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        WriteFile(dir / "in.txt", row.input);
+        Arguments fromFile = row.arguments;
+        fromFile.push_back(Argument(dir / "in.txt"));
+        for (const auto &[way, result] :
+             {std::pair{"standard input", RunCli(row.arguments, row.input)},
+              std::pair{"a file", RunCli(fromFile)}}) {
+            CAPTURE(way);
+            CHECK(result.exitCode == 0);
+            CHECK(result.err == "");
+            CHECK_MESSAGE(
+                test::MatchesFillerPattern(test::Utf16(result.out), row.expected, row.alphabet),
+                result.out);
+        }
+    }
 }
 
 // The same input, kind and seed give the window's bytes, from a file or
 // from a pipe written in odd-sized pieces.
-void TestCli::seedGivesTheWindowsBytesHoweverInputArrives()
+TEST_CASE("--seed gives the window's bytes however the input arrives")
 {
-    QByteArray input = MixedText(300000);
+    std::string input = MixedText(300000);
     input.insert(1000, "\r\n\xF0\x9F\x98\x80");
-    const QByteArray expected = Reference(input, TSuffixKind::skDigitOrLetter, 77);
-    QTemporaryDir dir;
-    const QString file = dir.filePath("in.txt");
-    WriteFile(file, input);
-    QCOMPARE(RunCli({"--seed", "77", "-k", "mixed", file}).out, expected);
-    QCOMPARE(RunCli({"--seed", "77", "-k", "mixed"}, input, 4093).out, expected);
-    QCOMPARE(RunCli({"--seed", "77", "-k", "mixed", "-"}, input, 1).out.size(), expected.size());
-    QVERIFY(RunCli({"--seed", "78", "-k", "mixed", file}).out != expected);
+    const std::string expected = Reference(input, TSuffixKind::skDigitOrLetter, 77);
+    const test::TemporaryDirectory dir;
+    const std::string file = Argument(dir / "in.txt");
+    WriteFile(dir / "in.txt", input);
+    CHECK(Difference(RunCli({"--seed", "77", "-k", "mixed", file}).out, expected) == "same");
+    CHECK(Difference(RunCli({"--seed", "77", "-k", "mixed"}, input, 4093).out, expected) == "same");
+    CHECK(RunCli({"--seed", "77", "-k", "mixed", "-"}, input, 1).out.size() == expected.size());
+    CHECK(RunCli({"--seed", "78", "-k", "mixed", file}).out != expected);
 }
 
-void TestCli::withoutSeedRunsDiffer()
+TEST_CASE("runs without --seed differ")
 {
-    const QByteArray input = MixedText(200);
-    QVERIFY(RunCli({}, input).out != RunCli({}, input).out);
+    const std::string input = MixedText(200);
+    CHECK(RunCli({}, input).out != RunCli({}, input).out);
 }
 
 // Files join as cat joins them: a character split between two files is whole.
-void TestCli::filesAreOneStream()
+TEST_CASE("files are one stream")
 {
-    QTemporaryDir dir;
-    const QByteArray han = Utf8(u"你");
-    WriteFile(dir.filePath("1"), QByteArray("a\r") + han.left(2));
-    WriteFile(dir.filePath("2"), han.mid(2) + "\nb");
-    const Result result = RunCli({"--seed", "5", dir.filePath("1"), dir.filePath("2")});
-    QCOMPARE(result.status, 0);
-    QCOMPARE(result.out, Reference(QByteArray("a\r") + han + "\nb", TSuffixKind::skDigit, 5));
-}
-
-void TestCli::chunkBoundaries_data()
-{
-    QTest::addColumn<QByteArray>("input");
-    const int chunk = 1 << 20; // the size of one read
-    QByteArray crLf(chunk - 1, 'x');
-    crLf += "\r\nyz";
-    QTest::newRow("CR ends a chunk, LF starts the next") << crLf;
-    for (int split = 1; split <= 3; ++split) {
-        QByteArray emoji(chunk - split, 'x');
-        emoji += "\xF0\x9F\x98\x80tail";
-        QTest::newRow(
-            qPrintable(QStringLiteral("4-byte sequence, %1 byte(s) in the first chunk").arg(split)))
-            << emoji;
-    }
+    const test::TemporaryDirectory dir;
+    const std::string han = Utf8(u"你");
+    WriteFile(dir / "1", "a\r" + han.substr(0, 2));
+    WriteFile(dir / "2", han.substr(2) + "\nb");
+    const ProcessResult result = RunCli({"--seed", "5", Argument(dir / "1"), Argument(dir / "2")});
+    CHECK(result.exitCode == 0);
+    CHECK(result.out == Reference("a\r" + han + "\nb", TSuffixKind::skDigit, 5));
 }
 
 // Whatever a read returns, the result is that of the whole text, in every mode.
-void TestCli::chunkBoundaries()
+TEST_CASE("chunk boundaries")
 {
-    QFETCH(QByteArray, input);
-    QTemporaryDir dir;
-    WriteFile(dir.filePath("in"), input);
-    const Result generated = RunCli({"--seed", "9", dir.filePath("in")});
-    QCOMPARE(generated.status, 0);
-    QVERIFY(generated.out == Reference(input, TSuffixKind::skDigit, 9));
+    struct Row {
+        std::string name;
+        std::string input;
+    };
+    const std::size_t chunk = 1 << 20; // the size of one read
+    std::vector<Row> rows{
+        {"CR ends a chunk, LF starts the next", std::string(chunk - 1, 'x') + "\r\nyz"}};
+    for (std::size_t split = 1; split <= 3; ++split)
+        rows.push_back({"4-byte sequence, " + std::to_string(split) + " byte(s) in the first chunk",
+                        std::string(chunk - split, 'x') + "\xF0\x9F\x98\x80tail"});
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        const std::string in = Argument(dir / "in");
+        WriteFile(dir / "in", row.input);
+        const ProcessResult generated = RunCli({"--seed", "9", in});
+        CHECK(generated.exitCode == 0);
+        CHECK(Difference(generated.out, Reference(row.input, TSuffixKind::skDigit, 9)) == "same");
 
-    const Result kept = RunCli({"--seed", "9", "--keep-lines", dir.filePath("in")});
-    QCOMPARE(kept.status, 0);
-    QVERIFY(kept.out == KeepLinesReference(input, 9));
+        const ProcessResult kept = RunCli({"--seed", "9", "--keep-lines", in});
+        CHECK(kept.exitCode == 0);
+        CHECK(Difference(kept.out, KeepLinesReference(row.input, 9)) == "same");
 
-    WriteFile(dir.filePath("generated"), generated.out);
-    const Result restored = RunCli({"--restore", dir.filePath("generated")});
-    QCOMPARE(restored.status, 0);
-    QVERIFY(restored.out == QByteArray(input).replace("\r\n", QByteArray()));
-}
-
-void TestCli::restore_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("output"); // for status 0; else a piece of the message
-    QTest::newRow("any kind") << QStringList() << QByteArray("a1bXcz") << 0 << QByteArray("abc");
-    QTest::newRow("line breaks dropped")
-        << QStringList() << QByteArray("a1\r\nb2\n") << 0 << QByteArray("ab");
-    QTest::newRow("emoji and CJK")
-        << QStringList() << Utf8(u"\U0001F600a你b") << 0 << Utf8(u"\U0001F600你");
-    QTest::newRow("keep lines") << QStringList{"--keep-lines"} << QByteArray("a1b2\r\nc3\n") << 0
-                                << QByteArray("ab\r\nc\n");
-    QTest::newRow("kind must match") << QStringList{"--kind", "digit"} << QByteArray("a1bx") << 2
-                                     << QByteArray("character offset 3, \"x\" is not a filler");
-    QTest::newRow("mixed has no uppercase")
-        << QStringList{"-k", "mixed"} << QByteArray("aQ") << 2 << QByteArray("character offset 1");
-    QTest::newRow("filler outside every alphabet")
-        << QStringList() << QByteArray("a1b-") << 2 << QByteArray("character offset 3, \"-\"");
-    QTest::newRow("emoji is no filler")
-        << QStringList() << Utf8(u"a\U0001F600") << 2 << QByteArray("character offset 1");
-    QTest::newRow("last character without filler")
-        << QStringList() << QByteArray("a1b") << 2 << QByteArray("character offset 2");
-    QTest::newRow("line ends before the filler")
-        << QStringList{"--keep-lines"} << QByteArray("a\n1") << 2
-        << QByteArray("character offset 0");
-}
-
-void TestCli::restore()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, input);
-    QFETCH(int, status);
-    QFETCH(QByteArray, output);
-    const Result result = RunCli(QStringList{"--restore"} + arguments, input);
-    QCOMPARE(result.status, status);
-    if (status == 0) {
-        QCOMPARE(result.out, output);
-        QCOMPARE(result.err, QByteArray());
-    } else {
-        QVERIFY2(result.err.contains(output), result.err.constData());
-        QCOMPARE(result.err.count('\n'), 1);
+        WriteFile(dir / "generated", generated.out);
+        const ProcessResult restored = RunCli({"--restore", Argument(dir / "generated")});
+        CHECK(restored.exitCode == 0);
+        CHECK(Difference(restored.out, Replaced(row.input, "\r\n", "")) == "same");
     }
 }
 
-void TestCli::restoreUndoesGenerate_data()
+TEST_CASE("restore")
 {
-    QTest::addColumn<QString>("kind");
-    for (const char *kind : {"digit", "lower", "upper", "mixed"})
-        QTest::newRow(kind) << QString::fromLatin1(kind);
+    struct Row {
+        const char *name;
+        Arguments arguments;
+        std::string input;
+        int status;
+        std::string output; // for status 0; else a piece of the message
+    };
+    const Row rows[] = {
+        {"any kind", {}, "a1bXcz", 0, "abc"},
+        {"line breaks dropped", {}, "a1\r\nb2\n", 0, "ab"},
+        {"emoji and CJK", {}, Utf8(u"\U0001F600a你b"), 0, Utf8(u"\U0001F600你")},
+        {"keep lines", {"--keep-lines"}, "a1b2\r\nc3\n", 0, "ab\r\nc\n"},
+        {"a 0x1A byte is a character",
+         {},
+         "\x1A"
+         "1a2",
+         0,
+         "\x1A"
+         "a"},
+        {"kind must match",
+         {"--kind", "digit"},
+         "a1bx",
+         2,
+         "character offset 3, \"x\" is not a filler"},
+        {"mixed has no uppercase", {"-k", "mixed"}, "aQ", 2, "character offset 1"},
+        {"filler outside every alphabet", {}, "a1b-", 2, "character offset 3, \"-\""},
+        {"emoji is no filler", {}, Utf8(u"a\U0001F600"), 2, "character offset 1"},
+        {"last character without filler", {}, "a1b", 2, "character offset 2"},
+        {"line ends before the filler", {"--keep-lines"}, "a\n1", 2, "character offset 0"},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        Arguments arguments{"--restore"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProcessResult result = RunCli(arguments, row.input);
+        CHECK(result.exitCode == row.status);
+        if (row.status == 0) {
+            CHECK(result.out == row.output);
+            CHECK(result.err == "");
+        } else {
+            CHECK_MESSAGE(Contains(result.err, row.output), result.err);
+            CHECK(Lines(result.err) == 1);
+        }
+    }
 }
 
 // restore(generate(x)) is x without its line breaks.
-void TestCli::restoreUndoesGenerate()
+TEST_CASE("restore undoes generate")
 {
-    QFETCH(QString, kind);
-    const QByteArray text = Utf8(u"你好，\U0001F600 x\ry\r\nz") + QByteArray("\0end\t", 5) +
-                            Utf8(u"末") + QByteArray("\0tail\n", 6);
-    const Result generated = RunCli({"-k", kind}, text);
-    QCOMPARE(generated.status, 0);
-    for (const QStringList &restoreArguments :
-         {QStringList{"--restore"}, QStringList{"--restore", "-k", kind}}) {
-        const Result restored = RunCli(restoreArguments, generated.out);
-        QCOMPARE(restored.status, 0);
-        QByteArray expected = text;
-        expected.replace('\r', QByteArray()).replace('\n', QByteArray());
-        QCOMPARE(restored.out, expected);
+    const std::string text =
+        Utf8(u"你好，\U0001F600 x\ry\r\nz") + "\0end\t"s + Utf8(u"末") + "\0tail\n"s;
+    std::string expected = Replaced(Replaced(text, "\r", ""), "\n", "");
+    for (const char *kind : {"digit", "lower", "upper", "mixed"}) {
+        CAPTURE(kind);
+        const ProcessResult generated = RunCli({"-k", kind}, text);
+        CHECK(generated.exitCode == 0);
+        for (const Arguments &restoreArguments :
+             {Arguments{"--restore"}, Arguments{"--restore", "-k", kind}}) {
+            CAPTURE(restoreArguments.size());
+            const ProcessResult restored = RunCli(restoreArguments, generated.out);
+            CHECK(restored.exitCode == 0);
+            CHECK(restored.out == expected);
+        }
     }
 }
 
-void TestCli::badInput_data()
+TEST_CASE("bad input")
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("message");
-    QTest::newRow("invalid UTF-8 at the start")
-        << QStringList() << QByteArray("\xFFx") << 2
-        << QByteArray("standard input: invalid UTF-8 at byte offset 0");
-    QTest::newRow("invalid UTF-8 in the middle")
-        << QStringList() << QByteArray("abc\xC3(def") << 2 << QByteArray("byte offset 3");
-    QTest::newRow("cut off at the end")
-        << QStringList() << QByteArray("abcd\xE4\xBD") << 2 << QByteArray("byte offset 4");
-    QTest::newRow("overlong slash")
-        << QStringList() << QByteArray("\xC0\xAF") << 2 << QByteArray("byte offset 0");
-    QTest::newRow("encoded surrogate")
-        << QStringList() << QByteArray("ab\xED\xA0\x80") << 2 << QByteArray("byte offset 2");
-    QTest::newRow("beyond U+10FFFF")
-        << QStringList() << QByteArray("\xF4\x90\x80\x80") << 2 << QByteArray("byte offset 0");
-    QTest::newRow("unknown option")
-        << QStringList{"--bogus"} << QByteArray() << 2 << QByteArray("--bogus");
-    QTest::newRow("unknown kind") << QStringList{"-k", "octal"} << QByteArray() << 2
-                                  << QByteArray("octal");
-    QTest::newRow("seed not a number")
-        << QStringList{"--seed", "abc"} << QByteArray() << 2 << QByteArray("--seed");
-    QTest::newRow("missing file") << QStringList{"/nonexistent/file"} << QByteArray() << 1
-                                  << QByteArray("/nonexistent/file: No such file or directory");
-    QTest::newRow("directory as input")
-        << QStringList{"/"} << QByteArray() << 1 << QByteArray("/: Is a directory");
+    struct Row {
+        const char *name;
+        Arguments arguments;
+        std::string input;
+        int status;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"invalid UTF-8 at the start",
+         {},
+         "\xFFx",
+         2,
+         "standard input: invalid UTF-8 at byte offset 0"},
+        {"invalid UTF-8 in the middle", {}, "abc\xC3(def", 2, "byte offset 3"},
+        {"cut off at the end", {}, "abcd\xE4\xBD", 2, "byte offset 4"},
+        {"overlong slash", {}, "\xC0\xAF", 2, "byte offset 0"},
+        {"encoded surrogate", {}, "ab\xED\xA0\x80", 2, "byte offset 2"},
+        {"beyond U+10FFFF", {}, "\xF4\x90\x80\x80", 2, "byte offset 0"},
+        {"unknown option", {"--bogus"}, "", 2, "--bogus"},
+        {"unknown kind", {"-k", "octal"}, "", 2, "octal"},
+        {"seed not a number", {"--seed", "abc"}, "", 2, "--seed"},
+        {"missing file",
+         {"/nonexistent/file"},
+         "",
+         1,
+         "/nonexistent/file: " + test::SystemPhrase(test::Problem::NoSuchDirectory)},
+        {"directory as input", {"/"}, "", 1, "/: Is a directory"},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const ProcessResult result = RunCli(row.arguments, row.input);
+        CHECK_FALSE(result.crashed);
+        CHECK(result.exitCode == row.status);
+        CHECK_MESSAGE(Contains(result.err, row.message), result.err);
+        CHECK(Lines(result.err) == 1);
+    }
 }
 
-void TestCli::badInput()
+// Names and messages are UTF-8 on every system, also where the system's own
+// calls take UTF-16.
+TEST_CASE("file names in Chinese")
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, input);
-    QFETCH(int, status);
-    QFETCH(QByteArray, message);
-    const Result result = RunCli(arguments, input);
-    QVERIFY(!result.crashed);
-    QCOMPARE(result.status, status);
-    QVERIFY2(result.err.contains(message), result.err.constData());
-    QCOMPARE(result.err.count('\n'), 1);
+    const test::TemporaryDirectory dir;
+    WriteFile(dir / "中文.txt", "ab");
+
+    const ProcessResult opened = RunCli({"--seed", "4", Argument(dir / "中文.txt")});
+    CHECK(opened.exitCode == 0);
+    CHECK(opened.out == Reference("ab", TSuffixKind::skDigit, 4));
+
+    const std::string missing = Argument(dir / "中文缺失.txt");
+    const ProcessResult failed = RunCli({missing});
+    CHECK(failed.exitCode == 1);
+    CHECK_MESSAGE(
+        Contains(failed.err, missing + ": " + test::SystemPhrase(test::Problem::NoSuchFile)),
+        failed.err);
+    CHECK(Lines(failed.err) == 1);
+
+    const ProcessResult written =
+        RunCli({"--seed", "4", "-o", Argument(dir / "输出.txt"), Argument(dir / "中文.txt")});
+    CHECK(written.exitCode == 0);
+    CHECK(ReadFile(dir / "输出.txt") == Reference("ab", TSuffixKind::skDigit, 4));
+    CHECK(dir.Entries() == std::vector<std::string>{"中文.txt", "输出.txt"});
 }
 
-void TestCli::outputFileIsReplacedOnlyOnSuccess()
+// Options begin with a dash on every system: a path from the root, written
+// with slashes, is a path (on Windows it is on the current drive, here the
+// temporary directory's).
+TEST_CASE("a path from the root is a path, not an option")
 {
-    QTemporaryDir dir;
-    const QString target = dir.filePath("out.txt");
-    WriteFile(target, "previous");
-    chmod(QFile::encodeName(target).constData(), 0640);
-
-    const Result failed = RunCli({"-o", target}, QByteArray("ab\xFF"));
-    QCOMPARE(failed.status, 2);
-    QCOMPARE(ReadFile(target), QByteArray("previous"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
-
-    // Input and output the same file: the text is read whole before it is replaced.
-    const Result same = RunCli({"--seed", "3", "-o", target, target});
-    QCOMPARE(same.status, 0);
-    QCOMPARE(ReadFile(target), Reference("previous", TSuffixKind::skDigit, 3));
-    struct stat info {};
-    QCOMPARE(stat(QFile::encodeName(target).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 0777, 0640u);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+    const test::TemporaryDirectory dir;
+    WriteFile(dir / "in.txt", "ab");
+    std::string fromRoot = Argument(dir.Path().relative_path());
+    std::replace(fromRoot.begin(), fromRoot.end(), '\\', '/');
+    fromRoot = "/" + fromRoot;
+    struct Row {
+        const char *name;
+        std::string directory; // the input's and output's
+    };
+    const Row rows[] = {
+        {"absolute, as the system writes it", Argument(dir.Path())},
+        {"from the root, with slashes", fromRoot},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        CAPTURE(row.directory);
+        test::ProcessOptions options;
+        options.workingDirectory = Argument(dir.Path());
+        const ProcessResult result = test::RunProcess(
+            Cli(), {"--seed", "6", "-o", row.directory + "/out.txt", row.directory + "/in.txt"},
+            options);
+        CHECK(result.exitCode == 0);
+        CHECK(result.err == "");
+        CHECK(ReadFile(dir / "out.txt") == Reference("ab", TSuffixKind::skDigit, 6));
+        fs::remove(dir / "out.txt");
+    }
+    CHECK(fromRoot.front() == '/');
 }
 
-void TestCli::outputFileFailures_data()
+// -o writes a temporary file beside its target and puts it in place only when
+// everything succeeded: the target is replaced whole or not at all, keeps its
+// permissions, and nothing else is left in its directory.
+TEST_CASE("-o replaces its file only when everything succeeded")
 {
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QByteArray>("message");
-    QTest::newRow("a directory") << "." << QByteArray("Is a directory");
-    QTest::newRow("no such directory") << "missing/out.txt" << QByteArray("missing/out.txt");
-    QTest::newRow("disk full") << "/dev/full" << QByteArray("/dev/full");
+    const std::string big = MixedText(1500000); // more than one chunk is written first
+    struct Row {
+        const char *name;
+        Arguments arguments; // <target> and <missing> stand for those paths
+        std::string input;
+        int status;
+        std::string content;
+    };
+    const Row rows[] = {
+        {"replaces an existing file",
+         {"--seed", "3", "-o", "<target>"},
+         "ab",
+         0,
+         Reference("ab", TSuffixKind::skDigit, 3)},
+        {"input and output the same file: read whole before it is replaced",
+         {"--seed", "3", "-o", "<target>", "<target>"},
+         "",
+         0,
+         Reference("previous", TSuffixKind::skDigit, 3)},
+        {"a big replacement",
+         {"--seed", "3", "-o", "<target>"},
+         big,
+         0,
+         Reference(big, TSuffixKind::skDigit, 3)},
+        {"invalid UTF-8 leaves it untouched", {"-o", "<target>"}, "ab\xFF", 2, "previous"},
+        {"invalid UTF-8 after a written chunk leaves it untouched",
+         {"-o", "<target>"},
+         big + "\xFF",
+         2,
+         "previous"},
+        {"a missing input leaves it untouched", {"-o", "<target>", "<missing>"}, "", 1, "previous"},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        const fs::path target = dir / "out.txt";
+        WriteFile(target, "previous");
+        fs::permissions(target,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const fs::perms permissions = fs::status(target).permissions();
+        Arguments arguments = row.arguments;
+        for (std::string &argument : arguments) {
+            if (argument == "<target>")
+                argument = Argument(target);
+            else if (argument == "<missing>")
+                argument = Argument(dir / "missing.txt");
+        }
+        const ProcessResult result = RunCli(arguments, row.input);
+        CHECK(result.exitCode == row.status);
+        CHECK(Difference(ReadFile(target), row.content) == "same");
+        CHECK(fs::status(target).permissions() == permissions);
+        CHECK(dir.Entries() == std::vector<std::string>{"out.txt"});
+    }
 }
 
-void TestCli::outputFileFailures()
+TEST_CASE("-o failures leave nothing behind")
 {
-    QFETCH(QString, target);
-    QFETCH(QByteArray, message);
-    QTemporaryDir dir;
-    const QString path = target.startsWith('/') ? target : dir.filePath(target);
-    const Result result = RunCli({"-o", path}, QByteArray("abc"));
-    QCOMPARE(result.status, 1);
-    QVERIFY2(result.err.contains(message), result.err.constData());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    struct Row {
+        const char *name;
+        std::string target; // in the temporary directory unless absolute
+        std::string message;
+    };
+    std::vector<Row> rows{{"a directory", ".", "Is a directory"},
+                          {"no such directory", "missing/out.txt", "missing/out.txt"}};
+    if (const auto device = test::FullDevice())
+        rows.push_back({"disk full", *device, *device});
+    else
+        MESSAGE("no device that is always full on this system: that row is left out");
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        const std::string path =
+            test::PathFromUtf8(row.target).is_absolute() ? row.target : Argument(dir / row.target);
+        const ProcessResult result = RunCli({"-o", path}, "abc");
+        CHECK(result.exitCode == 1);
+        CHECK_MESSAGE(Contains(result.err, row.message), result.err);
+        CHECK(dir.Entries().empty());
+    }
 }
 
-void TestCli::closedPipeEndsQuietly()
+// A reader that has seen enough closes its end of the pipe, and varnelo-cli
+// ends as any tool there ends then, without a word.
+TEST_CASE("a reader that closes early ends varnelo-cli quietly")
 {
-    QTemporaryDir dir;
-    WriteFile(dir.filePath("big"), MixedText(3000000));
-    QProcess shell;
-    shell.start(
-        "bash",
-        {"-c", QStringLiteral("'%1' '%2' 2>'%3' | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}")
-                   .arg(VARNELO_CLI, dir.filePath("big"), dir.filePath("err"))});
-    QVERIFY(shell.waitForFinished(60000));
-    QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("141")); // 128 + SIGPIPE
-    QCOMPARE(ReadFile(dir.filePath("err")), QByteArray());
+    const test::TemporaryDirectory dir;
+    WriteFile(dir / "big", MixedText(3000000));
+    test::ProcessOptions options;
+    options.closeOutputAfter = 10;
+    const ProcessResult result = test::RunProcess(Cli(), {Argument(dir / "big")}, options);
+    CAPTURE(result.exitCode);
+    CAPTURE(result.signal);
+    CHECK_FALSE(result.timedOut);
+    CHECK(test::EndedByClosedReader(result));
+    CHECK(result.out.size() == 10);
+    CHECK(result.err == "");
 }
 
-void TestCli::versionAndHelp()
+TEST_CASE("--version and --help")
 {
-    QCOMPARE(RunCli({"--version"}).out.trimmed(), QByteArray("varnelo-cli 1.0.0.0"));
-    const Result help = RunCli({"-h"});
-    QCOMPARE(help.status, 0);
-    for (const char *option : {"--kind", "--keep-lines", "--seed", "--restore", "--output"})
-        QVERIFY(help.out.contains(option));
+    const ProcessResult version = RunCli({"--version"});
+    CHECK(version.exitCode == 0);
+    CHECK(Replaced(version.out, "\n", "") == "varnelo-cli 1.0.0.0");
+    const ProcessResult help = RunCli({"-h"});
+    CHECK(help.exitCode == 0);
+    for (const char *option : {"--kind", "--keep-lines", "--seed", "--restore", "--output"}) {
+        CAPTURE(option);
+        CHECK(Contains(help.out, option));
+    }
 }
-
-QTEST_GUILESS_MAIN(TestCli)
-#include "tst_cli.moc"

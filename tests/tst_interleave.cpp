@@ -2,125 +2,87 @@
 // the fillers go.
 #include "interleave/Interleave.h"
 #include "tests/FillerPattern.h"
+#include "tests/support/DoctestStrings.h"
 
-#include <QtTest>
+#include <doctest/doctest.h>
+
+#include <string>
 
 using namespace varnelo;
+using namespace std::string_literals;
 
 namespace {
 
 const TSuffixKind kAllKinds[] = {TSuffixKind::skDigit, TSuffixKind::skLowerLetter,
                                  TSuffixKind::skUpperLetter, TSuffixKind::skDigitOrLetter};
 
-} // namespace
-
-class TestInterleave : public QObject {
-    Q_OBJECT
-
-private slots:
-    void interleaveText_data();
-    void interleaveText();
-    void dropLineBreaks_data();
-    void dropLineBreaks();
-    void outOfRangeKindFallsBackToDigits();
+struct TextRow {
+    const char *name;
+    std::u16string input;
+    std::u16string expected;
 };
 
-void TestInterleave::interleaveText_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("expected"); // '#' stands for one filler
-
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("only line breaks") << "\r\n\r\n\r\n"
-                                      << "";
-    QTest::newRow("two lines") << "ab\r\ncd"
-                               << "a#b#c#d#";
-    QTest::newRow("default text") << "你好，你好，你好"
-                                  << "你#好#，#你#好#，#你#好#";
-    QTest::newRow("spaces and tabs") << "a b\tc"
-                                     << "a# #b#\t#c#";
-    QTest::newRow("lone CR") << "a\rb"
-                             << "a#\r#b#";
-    QTest::newRow("lone LF") << "a\nb"
-                             << "a#\n#b#";
-    QTest::newRow("CR CR LF") << "\r\r\n"
-                              << "\r#";
-    QTest::newRow("CR LF LF") << "\r\n\n"
-                              << "\n#";
-    QTest::newRow("CR CR LF LF stays one CR LF") << "\r\r\n\n"
-                                                 << "\r#\n#";
-    QTest::newRow("NUL and no-break space")
-        << QString::fromUtf16(u"a\0\u00a0", 3) << QString::fromUtf16(u"a#\0#\u00a0#", 6);
-    QTest::newRow("line and paragraph separators are not CR LF")
-        << QString::fromUtf16(u"a\u2028b\u2029") << QString::fromUtf16(u"a#\u2028#b#\u2029#");
-    QTest::newRow("emoji is one character")
-        << QString::fromUtf16(u"x\U0001F600y") << QString::fromUtf16(u"x#\U0001F600#y#");
-    QTest::newRow("pair joined across a CR LF")
-        << QString::fromUtf16(u"\xD83D\r\n\xDE00") << QString::fromUtf16(u"\U0001F600#");
-    QTest::newRow("lone high surrogate")
-        << QString::fromUtf16(u"\xD83Dx") << QString::fromUtf16(u"\xD83D#x#");
-    QTest::newRow("high surrogate at the end")
-        << QString::fromUtf16(u"x\xD83D") << QString::fromUtf16(u"x#\xD83D#");
-    QTest::newRow("lone low surrogate")
-        << QString::fromUtf16(u"\xDE00") << QString::fromUtf16(u"\xDE00#");
-    QTest::newRow("reversed halves")
-        << QString::fromUtf16(u"\xDE00\xD83D") << QString::fromUtf16(u"\xDE00#\xD83D#");
-}
+} // namespace
 
 // Every kind puts exactly one filler of its alphabet after every character.
-void TestInterleave::interleaveText()
+TEST_CASE("InterleaveText puts one filler after every character")
 {
-    QFETCH(QString, input);
-    QFETCH(QString, expected);
-    for (const TSuffixKind kind : kAllKinds) {
-        const QString alphabet = QString::fromStdU16String(std::u16string(SuffixAlphabet(kind)));
-        const QString output =
-            QString::fromStdU16String(InterleaveText(input.toStdU16String(), kind));
-        QVERIFY2(test::MatchesFillerPattern(output, expected, alphabet), qPrintable(output));
+    const TextRow rows[] = {
+        {"empty", u"", u""}, // '#' stands for one filler
+        {"only line breaks", u"\r\n\r\n\r\n", u""},
+        {"two lines", u"ab\r\ncd", u"a#b#c#d#"},
+        {"default text", u"你好，你好，你好", u"你#好#，#你#好#，#你#好#"},
+        {"spaces and tabs", u"a b\tc", u"a# #b#\t#c#"},
+        {"lone CR", u"a\rb", u"a#\r#b#"},
+        {"lone LF", u"a\nb", u"a#\n#b#"},
+        {"CR CR LF", u"\r\r\n", u"\r#"},
+        {"CR LF LF", u"\r\n\n", u"\n#"},
+        {"CR CR LF LF stays one CR LF", u"\r\r\n\n", u"\r#\n#"},
+        {"NUL and no-break space", u"a\0\u00a0"s, u"a#\0#\u00a0#"s},
+        {"line and paragraph separators are not CR LF", u"a\u2028b\u2029", u"a#\u2028#b#\u2029#"},
+        {"emoji is one character", u"x\U0001F600y", u"x#\U0001F600#y#"},
+        {"pair joined across a CR LF", u"\xD83D\r\n\xDE00", u"\U0001F600#"},
+        {"lone high surrogate", u"\xD83Dx", u"\xD83D#x#"},
+        {"high surrogate at the end", u"x\xD83D", u"x#\xD83D#"},
+        {"lone low surrogate", u"\xDE00", u"\xDE00#"},
+        {"reversed halves", u"\xDE00\xD83D", u"\xDE00#\xD83D#"},
+    };
+    for (const TextRow &row : rows) {
+        CAPTURE(row.name);
+        for (const TSuffixKind kind : kAllKinds) {
+            CAPTURE(static_cast<int>(kind));
+            const std::u16string alphabet(SuffixAlphabet(kind));
+            const std::u16string output = InterleaveText(row.input, kind);
+            CHECK_MESSAGE(test::MatchesFillerPattern(output, row.expected, alphabet), output);
+        }
     }
 }
 
-void TestInterleave::dropLineBreaks_data()
+TEST_CASE("DropLineBreaks drops CR, LF and the Unicode line and paragraph separators")
 {
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("no breaks") << "a b\tc"
-                               << "a b\tc";
-    QTest::newRow("CR LF") << "a\r\nb"
-                           << "ab";
-    QTest::newRow("lone CR") << "a\rb"
-                             << "ab";
-    QTest::newRow("lone LF") << "a\nb"
-                             << "ab";
-    QTest::newRow("mixed runs") << "\r\r\n\n\ra\n"
-                                << "a";
-    QTest::newRow("line separator") << QString::fromUtf16(u"a\u2028b") << "ab";
-    QTest::newRow("paragraph separator") << QString::fromUtf16(u"a\u2029b") << "ab";
-    QTest::newRow("other controls and spaces stay")
-        << QString::fromUtf16(u"\t\v\f\u0085\u00a0 ") << QString::fromUtf16(u"\t\v\f\u0085\u00a0 ");
-    QTest::newRow("surrogate pair stays")
-        << QString::fromUtf16(u"\U0001F600\n") << QString::fromUtf16(u"\U0001F600");
+    const TextRow rows[] = {
+        {"empty", u"", u""},
+        {"no breaks", u"a b\tc", u"a b\tc"},
+        {"CR LF", u"a\r\nb", u"ab"},
+        {"lone CR", u"a\rb", u"ab"},
+        {"lone LF", u"a\nb", u"ab"},
+        {"mixed runs", u"\r\r\n\n\ra\n", u"a"},
+        {"line separator", u"a\u2028b", u"ab"},
+        {"paragraph separator", u"a\u2029b", u"ab"},
+        {"other controls and spaces stay", u"\t\v\f\u0085\u00a0 ", u"\t\v\f\u0085\u00a0 "},
+        {"surrogate pair stays", u"\U0001F600\n", u"\U0001F600"},
+    };
+    for (const TextRow &row : rows) {
+        CAPTURE(row.name);
+        CHECK(DropLineBreaks(row.input) == row.expected);
+    }
 }
 
-void TestInterleave::dropLineBreaks()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdU16String(DropLineBreaks(input.toStdU16String())), expected);
-}
-
-void TestInterleave::outOfRangeKindFallsBackToDigits()
+TEST_CASE("an out-of-range kind falls back to digits")
 {
     const auto unknown = static_cast<TSuffixKind>(42);
-    QCOMPARE(QString::fromStdU16String(std::u16string(SuffixAlphabet(unknown))),
-             QStringLiteral("0123456789"));
+    CHECK(std::u16string(SuffixAlphabet(unknown)) == u"0123456789");
     const std::u16string output = InterleaveText(u"abc", unknown);
-    QCOMPARE(output.size(), std::size_t{6});
-    QVERIFY(output[1] >= u'0' && output[1] <= u'9');
+    REQUIRE(output.size() == std::size_t{6});
+    CHECK((output[1] >= u'0' && output[1] <= u'9'));
 }
-
-QTEST_GUILESS_MAIN(TestInterleave)
-#include "tst_interleave.moc"

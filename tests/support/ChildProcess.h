@@ -32,6 +32,7 @@ struct ProcessOptions {
     // Stop reading standard output after this many bytes and close the read end,
     // as a reader that has seen enough does; what came after is not in out.
     std::size_t closeOutputAfter = std::numeric_limits<std::size_t>::max();
+    std::string workingDirectory; // UTF-8; empty: this process's
 };
 
 // Runs program (a path, UTF-8) with arguments (UTF-8) to completion. A program

@@ -106,7 +106,8 @@ struct Spawned {
 };
 
 Spawned Spawn(const std::string &program, const std::vector<std::string> &arguments,
-              const Environment &environment, Input input, Error error)
+              const Environment &environment, Input input, Error error,
+              const std::string &workingDirectory = {})
 {
     Spawned spawned;
     Fd childInput, childOutput, childError;
@@ -126,6 +127,8 @@ Spawned Spawn(const std::string &program, const std::vector<std::string> &argume
     posix_spawn_file_actions_adddup2(&actions, childOutput.Get(), 1);
     if (error == Error::Piped)
         posix_spawn_file_actions_adddup2(&actions, childError.Get(), 2);
+    if (!workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
 
     // The child starts as from a shell: SIGPIPE at its default (a closed
     // reader ends it) and nothing blocked, whatever this thread has blocked.
@@ -245,7 +248,8 @@ ProcessResult RunProcess(const std::string &program, const std::vector<std::stri
     ProcessResult result;
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
     Spawned child = Spawn(program, arguments, options.environment,
-                          options.closedStandardInput ? Input::Closed : Input::Piped, Error::Piped);
+                          options.closedStandardInput ? Input::Closed : Input::Piped, Error::Piped,
+                          options.workingDirectory);
     if (child.pid < 0) {
         result.err = child.failure;
         return result;

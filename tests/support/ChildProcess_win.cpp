@@ -162,9 +162,10 @@ std::string SystemMessage(DWORD code)
 // since launches are one at a time).
 Handle Start(const std::string &program, const std::vector<std::string> &arguments,
              const Environment &environment, HANDLE input, HANDLE output, HANDLE error,
-             std::string &failure)
+             const std::string &workingDirectory, std::string &failure)
 {
     std::wstring commandLine = CommandLine(program, arguments);
+    const std::wstring directory = Wide(workingDirectory);
     std::wstring block = EnvironmentBlock(environment);
 
     STARTUPINFOEXW startup{};
@@ -194,7 +195,8 @@ Handle Start(const std::string &program, const std::vector<std::string> &argumen
     PROCESS_INFORMATION started{};
     const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
     const BOOL ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
-                                   block.data(), nullptr, &startup.StartupInfo, &started);
+                                   block.data(), directory.empty() ? nullptr : directory.c_str(),
+                                   &startup.StartupInfo, &started);
     const DWORD code = GetLastError();
     if (listed)
         DeleteProcThreadAttributeList(list);
@@ -216,7 +218,8 @@ struct Launched {
 };
 
 Launched Launch(const std::string &program, const std::vector<std::string> &arguments,
-                const Environment &environment, Input input, Error error)
+                const Environment &environment, Input input, Error error,
+                const std::string &workingDirectory = {})
 {
     // One launch at a time: an inheritable pipe end must reach only its child.
     static std::mutex launching;
@@ -232,7 +235,7 @@ Launched Launch(const std::string &program, const std::vector<std::string> &argu
     if (error == Error::Inherited)
         childError = InheritableStandardError();
     launched.process = Start(program, arguments, environment, childInput.Get(), childOutput.Get(),
-                             childError.Get(), launched.failure);
+                             childError.Get(), workingDirectory, launched.failure);
     return launched;
 }
 
@@ -287,9 +290,9 @@ ProcessResult RunProcess(const std::string &program, const std::vector<std::stri
                          const ProcessOptions &options)
 {
     ProcessResult result;
-    Launched child =
-        Launch(program, arguments, options.environment,
-               options.closedStandardInput ? Input::Closed : Input::Piped, Error::Piped);
+    Launched child = Launch(program, arguments, options.environment,
+                            options.closedStandardInput ? Input::Closed : Input::Piped,
+                            Error::Piped, options.workingDirectory);
     if (!child.process.IsOpen()) {
         result.err = child.failure;
         return result;

@@ -50,7 +50,7 @@ public:
     {
         std::vector<std::string> names;
         for (const auto &entry : std::filesystem::directory_iterator(path_))
-            names.push_back(Utf8(entry.path().filename()));
+            names.push_back(PathToUtf8(entry.path().filename()));
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -16,7 +16,7 @@ std::filesystem::path ThisProgram();
 inline std::string ProgramBesideThisOne(std::string_view relative)
 {
     const std::filesystem::path path = ThisProgram().parent_path() / PathFromUtf8(relative);
-    return Utf8(path.lexically_normal().make_preferred());
+    return PathToUtf8(path.lexically_normal().make_preferred());
 }
 
 } // namespace varnelo::test

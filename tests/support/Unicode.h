@@ -72,7 +72,7 @@ inline std::string Utf8(std::u16string_view utf16)
 }
 
 // A path as the UTF-8 a program takes on its command line.
-inline std::string Utf8(const std::filesystem::path &path)
+inline std::string PathToUtf8(const std::filesystem::path &path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
