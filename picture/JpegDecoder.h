@@ -24,6 +24,10 @@ struct JpegError {
 // Pictures larger than this many pixels are refused instead of allocated.
 inline constexpr std::int64_t kMaxJpegPixels = 64LL * 1024 * 1024;
 
+// Which decoder this build has: the two are not alike on every damaged picture.
+enum class JpegBackend { Libjpeg, Wic };
+extern const JpegBackend kJpegBackend;
+
 // Grayscale and colour pictures, baseline or progressive, come back as RGB;
 // CMYK and YCCK pictures are refused.
 std::variant<RgbImage, JpegError> DecodeJpeg(std::span<const std::uint8_t> data);

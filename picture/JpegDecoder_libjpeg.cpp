@@ -6,6 +6,9 @@
 #include <jpeglib.h>
 
 namespace varnelo {
+
+const JpegBackend kJpegBackend = JpegBackend::Libjpeg;
+
 namespace {
 
 // libjpeg's default error_exit ends the process; ours jumps back to DecodeJpeg.
