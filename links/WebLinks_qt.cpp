@@ -12,9 +12,9 @@ void OpenWebPage(std::string_view prefix, std::string_view softCode, std::string
 {
     const std::string address = WebPageAddress(prefix, softCode, version);
     // The result is not examined: the window stays as it was either way.
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address.data(),
-                                                     static_cast<qsizetype>(address.size())),
-                                   QUrl::TolerantMode));
+    QDesktopServices::openUrl(
+        QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
+             QUrl::TolerantMode));
 }
 
 } // namespace varnelo

@@ -9,6 +9,11 @@ preset=${1:-debug}
 scripts/setup.sh
 scripts/build.sh "$preset"
 if [ "$preset" = windows ]; then
+  # The zip and the installer, which the tests install under Wine, and the
+  # Linux varnelo-cli, which the Windows one must match byte for byte.
+  (cd build/windows && cpack -G "ZIP;NSIS64" >/dev/null)
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target varnelo-cli
   exec scripts/wine-ctest.sh
 fi
 ctest --preset "$preset" -j 2
