@@ -1,29 +1,6 @@
 #include "cli/OutputSink.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace varnelo::cli {
-namespace {
-
-std::string Failure(const std::string &path)
-{
-    return path + ": " + std::strerror(errno);
-}
-
-mode_t NewFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
 
 OutputSink::~OutputSink()
 {
@@ -32,79 +9,48 @@ OutputSink::~OutputSink()
 
 bool OutputSink::OpenFile(const std::string &path, std::string &error)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    struct stat existing {};
-    const bool exists = stat(path.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
-        errno = EISDIR;
-        error = Failure(path);
+    const platform::PathKind kind = platform::Inspect(path).kind;
+    if (kind == platform::PathKind::Directory) {
+        error = path + ": Is a directory";
         return false;
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        // A device or a pipe is written to directly; renaming over it would replace it.
-        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            error = Failure(path);
-            return false;
-        }
-        fd_ = fd;
-        path_ = path;
-        return true;
-    }
-    std::string pattern = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = Failure(path);
+    // A device or a pipe is written to directly; renaming over it would replace it.
+    std::string problem;
+    const bool opened =
+        kind == platform::PathKind::Other
+            ? platform::File::OpenForWriting(path, file_, problem)
+            : platform::File::CreateTemporaryBeside(path, file_, temporaryPath_, problem);
+    if (!opened) {
+        error = path + ": " + problem;
         return false;
     }
-    // The new file takes the old one's permissions, or the usual ones for a new file.
-    fchmod(fd, exists ? (existing.st_mode & 07777) : NewFileMode());
-    fd_ = fd;
     path_ = path;
-    temporaryPath_ = pattern;
     return true;
 }
 
 bool OutputSink::Write(std::string_view bytes, std::string &error)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EPIPE) {
-                // The reader has gone: end as a standard tool would.
-                std::signal(SIGPIPE, SIG_DFL);
-                std::raise(SIGPIPE);
-            }
-            error = Failure(path_.empty() ? "standard output" : path_);
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    std::string problem;
+    if (!file_.WriteAll(bytes, problem)) {
+        error = (path_.empty() ? "standard output" : path_) + ": " + problem;
+        return false;
     }
     return true;
 }
 
 bool OutputSink::Commit(std::string &error)
 {
+    std::string problem;
     if (temporaryPath_.empty()) {
-        if (fd_ != 1 && close(fd_) != 0) {
-            error = Failure(path_);
+        if (!file_.Close(problem)) {
+            error = path_ + ": " + problem;
             return false;
         }
-        fd_ = -1;
         return true;
     }
-    if (fsync(fd_) != 0 || close(fd_) != 0) {
-        error = Failure(path_);
-        fd_ = -1;
-        return false;
-    }
-    fd_ = -1;
-    if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-        error = Failure(path_);
+    if (!file_.FlushToDisk(problem) || !file_.Close(problem) ||
+        !platform::MoveIntoPlace(temporaryPath_, path_, problem)) {
+        error = path_ + ": " + problem;
         return false;
     }
     temporaryPath_.clear();
@@ -113,17 +59,11 @@ bool OutputSink::Commit(std::string &error)
 
 void OutputSink::Abandon()
 {
-    if (temporaryPath_.empty()) {
-        if (fd_ > 2)
-            close(fd_);
-        fd_ = -1;
-        return;
-    }
-    if (fd_ >= 0)
-        close(fd_);
-    unlink(temporaryPath_.c_str());
+    std::string ignored;
+    file_.Close(ignored);
+    if (!temporaryPath_.empty())
+        platform::RemoveFile(temporaryPath_);
     temporaryPath_.clear();
-    fd_ = -1;
 }
 
 } // namespace varnelo::cli

@@ -4,6 +4,8 @@
 // output is written to directly.
 #pragma once
 
+#include "cli/Platform.h"
+
 #include <string>
 #include <string_view>
 
@@ -28,7 +30,7 @@ public:
 private:
     void Abandon();
 
-    int fd_ = 1;
+    platform::File file_ = platform::File::StandardOutput();
     std::string path_;
     std::string temporaryPath_;
 };

@@ -1,7 +1,10 @@
 #include "cli/ProgressDisplay.h"
 
+#include "cli/Platform.h"
+
+#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
+#include <string_view>
 
 namespace varnelo::cli {
 namespace {
@@ -12,7 +15,7 @@ constexpr auto kInterval = std::chrono::milliseconds(200);
 } // namespace
 
 ProgressDisplay::ProgressDisplay(std::uint64_t totalBytes)
-    : enabled_(totalBytes > kThreshold && isatty(STDERR_FILENO)), total_(totalBytes),
+    : enabled_(totalBytes > kThreshold && platform::StandardErrorIsTerminal()), total_(totalBytes),
       start_(std::chrono::steady_clock::now()), lastShown_(start_)
 {
 }
@@ -28,19 +31,23 @@ void ProgressDisplay::Advance(std::uint64_t bytes)
     lastShown_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double megabytes = static_cast<double>(done_) / 1e6;
-    std::fprintf(stderr, "\r%.0f MB  %3.0f%%  %.0f MB/s ", megabytes,
-                 100.0 * static_cast<double>(done_) / static_cast<double>(total_),
-                 seconds > 0 ? megabytes / seconds : 0.0);
-    std::fflush(stderr);
-    shown_ = true;
+    char line[80];
+    const int length =
+        std::snprintf(line, sizeof line, "\r%.0f MB  %3.0f%%  %.0f MB/s ", megabytes,
+                      100.0 * static_cast<double>(done_) / static_cast<double>(total_),
+                      seconds > 0 ? megabytes / seconds : 0.0);
+    if (length <= 0)
+        return;
+    const std::string_view shown(line, std::min(sizeof line - 1, static_cast<std::size_t>(length)));
+    platform::WriteToStandardError(shown);
+    shownWidth_ = shown.size();
 }
 
 void ProgressDisplay::Clear()
 {
-    if (shown_) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        shown_ = false;
+    if (shownWidth_ > 0) {
+        platform::EraseStatusLine(shownWidth_);
+        shownWidth_ = 0;
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace varnelo::cli {
@@ -17,7 +18,7 @@ public:
 
 private:
     bool enabled_ = false;
-    bool shown_ = false;
+    std::size_t shownWidth_ = 0; // of the line on screen, 0 when none is
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
     std::chrono::steady_clock::time_point start_;

@@ -1,17 +1,12 @@
 #include "cli/Run.h"
 
 #include "cli/OutputSink.h"
+#include "cli/Platform.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/Utf8Validator.h"
 #include "interleave/RandomSources.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace varnelo::cli {
 namespace {
@@ -25,7 +20,7 @@ std::string DisplayName(const std::string &input)
 
 int Fail(int status, const std::string &message)
 {
-    std::fprintf(stderr, "varnelo-cli: %s\n", message.c_str());
+    platform::WriteToStandardError("varnelo-cli: " + message + "\n");
     return status;
 }
 
@@ -41,28 +36,34 @@ std::string NotInterleaved(const RestoreError &error)
            ", " + error.problem;
 }
 
-// An input's descriptor, closed when the input is done with (standard input stays open).
-struct InputDescriptor {
-    int fd;
-    ~InputDescriptor()
-    {
-        if (fd > STDERR_FILENO)
-            close(fd);
-    }
-};
+std::optional<std::uint64_t> RegularSize(const platform::PathInfo &info)
+{
+    if (info.kind != platform::PathKind::RegularFile)
+        return std::nullopt;
+    return info.size;
+}
 
 // The size of all inputs when every one is a regular file, else 0 (unknown).
 std::uint64_t TotalSize(const std::vector<std::string> &inputs)
 {
     std::uint64_t total = 0;
     for (const std::string &input : inputs) {
-        struct stat info {};
-        const int result = input == "-" ? fstat(STDIN_FILENO, &info) : stat(input.c_str(), &info);
-        if (result != 0 || !S_ISREG(info.st_mode))
+        const std::optional<std::uint64_t> size =
+            input == "-" ? platform::File::StandardInput().RegularFileSize()
+                         : RegularSize(platform::Inspect(input));
+        if (!size)
             return 0;
-        total += static_cast<std::uint64_t>(info.st_size);
+        total += *size;
     }
     return total;
+}
+
+bool OpenInput(const std::string &input, platform::File &file, std::string &problem)
+{
+    if (input != "-")
+        return platform::File::OpenForReading(input, file, problem);
+    file = platform::File::StandardInput();
+    return true;
 }
 
 } // namespace
@@ -87,22 +88,19 @@ int Run(const RunOptions &options)
     const auto processed = std::make_unique_for_overwrite<std::uint8_t[]>(2 * (kChunkBytes + 4));
 
     for (const std::string &input : inputs) {
-        const InputDescriptor file{input == "-" ? STDIN_FILENO
-                                                : open(input.c_str(), O_RDONLY | O_CLOEXEC)};
-        if (file.fd < 0)
-            return Fail(kIoFailure, input + ": " + std::strerror(errno));
+        platform::File file;
+        std::string problem;
+        if (!OpenInput(input, file, problem))
+            return Fail(kIoFailure, input + ": " + problem);
         validator.BeginFile();
         for (;;) {
-            const ssize_t got = read(file.fd, chunk.get(), kChunkBytes);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return Fail(kIoFailure, DisplayName(input) + ": " + std::strerror(errno));
+            std::size_t got = 0;
+            if (!file.Read({chunk.get(), kChunkBytes}, got, problem))
+                return Fail(kIoFailure, DisplayName(input) + ": " + problem);
             if (got == 0)
                 break;
             ValidText valid;
-            if (const auto bad =
-                    validator.Validate({chunk.get(), static_cast<std::size_t>(got)}, valid)) {
+            if (const auto bad = validator.Validate({chunk.get(), got}, valid)) {
                 progress.Clear();
                 return Fail(kBadInput, InvalidUtf8(inputs, *bad));
             }
@@ -118,7 +116,7 @@ int Run(const RunOptions &options)
                     return Fail(kIoFailure, error);
                 }
             }
-            progress.Advance(static_cast<std::uint64_t>(got));
+            progress.Advance(got);
         }
     }
     progress.Clear();

@@ -1,16 +1,21 @@
 // varnelo-cli: the interleaving core for scripts and batches.
+#include "cli/Platform.h"
 #include "cli/Run.h"
 
 #include <CLI/CLI.hpp>
 
-#include <csignal>
-#include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    // A closed pipe ends the program as it ends any standard tool.
-    std::signal(SIGPIPE, SIG_DFL);
+    namespace platform = varnelo::cli::platform;
+    platform::PrepareProcess();
+    const std::vector<std::string> arguments = platform::Arguments(argc, argv);
+    std::vector<const char *> pointers;
+    for (const std::string &argument : arguments)
+        pointers.push_back(argument.c_str());
 
     using varnelo::TSuffixKind;
     const std::map<std::string, TSuffixKind> kinds = {{"digit", TSuffixKind::skDigit},
@@ -21,6 +26,8 @@ int main(int argc, char **argv)
     CLI::App app("Follows every character of a UTF-8 text with a random filler, or takes the "
                  "fillers out again.",
                  "varnelo-cli");
+    // Options start with a dash everywhere, so that /tmp/… stays a path on Windows too.
+    app.allow_windows_style_options(false);
     varnelo::cli::RunOptions options;
     std::string kindName;
     std::uint64_t seed = 0;
@@ -39,11 +46,12 @@ int main(int argc, char **argv)
     app.set_version_flag("--version", "varnelo-cli 1.0.0.0");
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::Success &success) {
         return app.exit(success);
     } catch (const CLI::ParseError &failure) {
-        std::fprintf(stderr, "varnelo-cli: %s (see varnelo-cli --help)\n", failure.what());
+        platform::WriteToStandardError("varnelo-cli: " + std::string(failure.what()) +
+                                       " (see varnelo-cli --help)\n");
         return varnelo::cli::kBadInput;
     }
 
