@@ -112,6 +112,14 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
     return text;
 }
 
+std::string Joined(const Arguments &arguments)
+{
+    std::string line;
+    for (const std::string &argument : arguments)
+        line += (line.empty() ? "" : " ") + argument;
+    return line;
+}
+
 bool Contains(const std::string &text, const std::string &piece)
 {
     return text.find(piece) != std::string::npos;
@@ -144,7 +152,7 @@ const std::u16string kMixed = u"1234567890abcdefghijklmnopqrstuvwxyz";
 TEST_CASE("generate")
 {
     struct Row {
-        const char *name;
+        std::string name;
         Arguments arguments;
         std::string input;
         std::u16string expected; // '#' stands for one filler
@@ -192,8 +200,8 @@ TEST_CASE("generate")
         Arguments fromFile = row.arguments;
         fromFile.push_back(Argument(dir / "in.txt"));
         for (const auto &[way, result] :
-             {std::pair{"standard input", RunCli(row.arguments, row.input)},
-              std::pair{"a file", RunCli(fromFile)}}) {
+             {std::pair{"standard input"s, RunCli(row.arguments, row.input)},
+              std::pair{"a file"s, RunCli(fromFile)}}) {
             CAPTURE(way);
             CHECK(result.exitCode == 0);
             CHECK(result.err == "");
@@ -274,7 +282,7 @@ TEST_CASE("chunk boundaries")
 TEST_CASE("restore")
 {
     struct Row {
-        const char *name;
+        std::string name;
         Arguments arguments;
         std::string input;
         int status;
@@ -325,13 +333,14 @@ TEST_CASE("restore undoes generate")
     const std::string text =
         Utf8(u"你好，\U0001F600 x\ry\r\nz") + "\0end\t"s + Utf8(u"末") + "\0tail\n"s;
     std::string expected = Replaced(Replaced(text, "\r", ""), "\n", "");
-    for (const char *kind : {"digit", "lower", "upper", "mixed"}) {
+    for (const std::string kind : {"digit", "lower", "upper", "mixed"}) {
         CAPTURE(kind);
         const ProcessResult generated = RunCli({"-k", kind}, text);
         CHECK(generated.exitCode == 0);
         for (const Arguments &restoreArguments :
              {Arguments{"--restore"}, Arguments{"--restore", "-k", kind}}) {
-            CAPTURE(restoreArguments.size());
+            const std::string command = Joined(restoreArguments);
+            CAPTURE(command);
             const ProcessResult restored = RunCli(restoreArguments, generated.out);
             CHECK(restored.exitCode == 0);
             CHECK(restored.out == expected);
@@ -342,7 +351,7 @@ TEST_CASE("restore undoes generate")
 TEST_CASE("bad input")
 {
     struct Row {
-        const char *name;
+        std::string name;
         Arguments arguments;
         std::string input;
         int status;
@@ -405,9 +414,11 @@ TEST_CASE("file names in Chinese")
     CHECK(dir.Entries() == std::vector<std::string>{"中文.txt", "输出.txt"});
 }
 
-// Options begin with a dash on every system: a path from the root, written
-// with slashes, is a path (on Windows it is on the current drive, here the
-// temporary directory's).
+// Options begin with a dash on every system, so a path from the root written
+// with slashes is a path. Where the system finds this directory there (Linux;
+// Windows from the same drive) the run succeeds; where it looks elsewhere
+// (Wine reads such a path as a Unix one) the run fails as a missing file
+// fails, never as a bad option would.
 TEST_CASE("a path from the root is a path, not an option")
 {
     const test::TemporaryDirectory dir;
@@ -415,8 +426,9 @@ TEST_CASE("a path from the root is a path, not an option")
     std::string fromRoot = Argument(dir.Path().relative_path());
     std::replace(fromRoot.begin(), fromRoot.end(), '\\', '/');
     fromRoot = "/" + fromRoot;
+    CHECK(fromRoot.front() == '/');
     struct Row {
-        const char *name;
+        std::string name;
         std::string directory; // the input's and output's
     };
     const Row rows[] = {
@@ -426,17 +438,23 @@ TEST_CASE("a path from the root is a path, not an option")
     for (const Row &row : rows) {
         CAPTURE(row.name);
         CAPTURE(row.directory);
-        test::ProcessOptions options;
-        options.workingDirectory = Argument(dir.Path());
-        const ProcessResult result = test::RunProcess(
-            Cli(), {"--seed", "6", "-o", row.directory + "/out.txt", row.directory + "/in.txt"},
-            options);
-        CHECK(result.exitCode == 0);
-        CHECK(result.err == "");
-        CHECK(ReadFile(dir / "out.txt") == Reference("ab", TSuffixKind::skDigit, 6));
+        std::error_code unreachable;
+        const bool reachable =
+            fs::equivalent(test::PathFromUtf8(row.directory), dir.Path(), unreachable);
+        CAPTURE(reachable);
+        const ProcessResult result =
+            RunCli({"--seed", "6", "-o", row.directory + "/out.txt", row.directory + "/in.txt"});
+        if (reachable) {
+            CHECK(result.exitCode == 0);
+            CHECK(result.err == "");
+            CHECK(ReadFile(dir / "out.txt") == Reference("ab", TSuffixKind::skDigit, 6));
+        } else {
+            CHECK(result.exitCode == 1);
+            CHECK_MESSAGE(Contains(result.err, row.directory + "/"), result.err);
+            CHECK_FALSE(Contains(result.err, "--help"));
+        }
         fs::remove(dir / "out.txt");
     }
-    CHECK(fromRoot.front() == '/');
 }
 
 // -o writes a temporary file beside its target and puts it in place only when
@@ -446,7 +464,7 @@ TEST_CASE("-o replaces its file only when everything succeeded")
 {
     const std::string big = MixedText(1500000); // more than one chunk is written first
     struct Row {
-        const char *name;
+        std::string name;
         Arguments arguments; // <target> and <missing> stand for those paths
         std::string input;
         int status;
@@ -502,7 +520,7 @@ TEST_CASE("-o replaces its file only when everything succeeded")
 TEST_CASE("-o failures leave nothing behind")
 {
     struct Row {
-        const char *name;
+        std::string name;
         std::string target; // in the temporary directory unless absolute
         std::string message;
     };
@@ -548,7 +566,7 @@ TEST_CASE("--version and --help")
     CHECK(Replaced(version.out, "\n", "") == "varnelo-cli 1.0.0.0");
     const ProcessResult help = RunCli({"-h"});
     CHECK(help.exitCode == 0);
-    for (const char *option : {"--kind", "--keep-lines", "--seed", "--restore", "--output"}) {
+    for (const std::string option : {"--kind", "--keep-lines", "--seed", "--restore", "--output"}) {
         CAPTURE(option);
         CHECK(Contains(help.out, option));
     }

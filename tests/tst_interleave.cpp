@@ -17,7 +17,7 @@ const TSuffixKind kAllKinds[] = {TSuffixKind::skDigit, TSuffixKind::skLowerLette
                                  TSuffixKind::skUpperLetter, TSuffixKind::skDigitOrLetter};
 
 struct TextRow {
-    const char *name;
+    std::string name;
     std::u16string input;
     std::u16string expected;
 };

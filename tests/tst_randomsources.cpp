@@ -19,7 +19,7 @@ using namespace varnelo;
 namespace {
 
 struct AlphabetRow {
-    const char *name;
+    std::string name;
     TSuffixKind kind;
     std::u16string alphabet;
 };
@@ -84,7 +84,7 @@ TEST_CASE("alphabets")
 TEST_CASE("the named sources match their kind")
 {
     struct Row {
-        const char *name;
+        std::string name;
         std::u16string (*source)();
         std::u16string alphabet;
     };
@@ -135,7 +135,7 @@ TEST_CASE("fillers are uniform")
 TEST_CASE("RandomInRange")
 {
     struct Row {
-        const char *name;
+        std::string name;
         int from, to, low, high;
     };
     const Row rows[] = {
@@ -180,7 +180,7 @@ TEST_CASE("RandomInRange covers the full range")
 TEST_CASE("golden outputs")
 {
     struct Row {
-        const char *name;
+        std::string name;
         TSuffixKind kind;
         std::u16string expected;
     };
@@ -267,7 +267,7 @@ TEST_CASE("the whole text equals one character at a time")
 TEST_CASE("a huge text equals small pieces")
 {
     struct Row {
-        const char *name;
+        std::string name;
         TSuffixKind kind;
         int specialAt; // where a CR LF and an emoji go, in tenths of the text
     };

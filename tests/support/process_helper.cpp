@@ -4,17 +4,20 @@
 //   args A...       writes each argument on its own line
 //   env NAME        writes the value of NAME, or "<unset>"
 //   exit N          exits with status N after writing "bye" to standard error
+//   cwd             writes its working directory (UTF-8)
 //   input           writes "closed" if standard input cannot be read, else "open"
 //   flood N         writes N bytes to standard output and to standard error, in
 //                   turns; exits with 7 if a write fails
 //   sleep           waits on standard input without ever reading it
 #include "tests/support/BinaryStandardStreams.h"
+#include "tests/support/Unicode.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -78,6 +81,10 @@ int main(int argc, char **argv)
     if (mode == "exit" && argc > 2) {
         std::fputs("bye", stderr);
         return std::atoi(argv[2]);
+    }
+    if (mode == "cwd") {
+        std::printf("%s", varnelo::test::PathToUtf8(std::filesystem::current_path()).c_str());
+        return 0;
     }
     if (mode == "input") {
         char byte = 0;

@@ -2,6 +2,7 @@
 // without deadlock, arguments and environment as given, exit statuses, a
 // child that outlives its time, and line-by-line talk with a running child.
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TemporaryDirectory.h"
 #include "tests/support/ThisProgram.h"
 
 #include <doctest/doctest.h>
@@ -28,7 +29,7 @@ std::string Bytes(std::size_t size)
 TEST_CASE("standard input comes back whole from a child that copies it")
 {
     struct Row {
-        const char *name;
+        std::string name;
         std::string input;
         std::size_t writePiece;
     };
@@ -66,7 +67,7 @@ TEST_CASE("standard output and standard error are read together")
 TEST_CASE("arguments arrive as given")
 {
     struct Row {
-        const char *name;
+        std::string name;
         std::vector<std::string> arguments;
     };
     const Row rows[] = {
@@ -97,7 +98,7 @@ TEST_CASE("the environment is inherited, with additions and overrides")
     ProcessOptions options;
     options.environment = {{"VARNELO_TEST_ADDED", "one two"}, {"LC_ALL", "overridden"}};
     struct Row {
-        const char *name;
+        std::string name;
         const char *variable;
         const char *value;
     };
@@ -111,6 +112,19 @@ TEST_CASE("the environment is inherited, with additions and overrides")
         CHECK(RunProcess(Helper(), {"env", row.variable}, options).out == row.value);
     }
     CHECK(RunProcess(Helper(), {"env", "VARNELO_TEST_ADDED"}).out == "<unset>");
+}
+
+TEST_CASE("a working directory of its own")
+{
+    const TemporaryDirectory dir;
+    const std::filesystem::path named = dir / "名字 with space";
+    std::filesystem::create_directory(named);
+    ProcessOptions options;
+    options.workingDirectory = PathToUtf8(named);
+    const ProcessResult result = RunProcess(Helper(), {"cwd"}, options);
+    CHECK(result.exitCode == 0);
+    CHECK(std::filesystem::equivalent(PathFromUtf8(result.out), named));
+    CHECK(PathFromUtf8(RunProcess(Helper(), {"cwd"}).out) == std::filesystem::current_path());
 }
 
 TEST_CASE("exit statuses and standard error")
@@ -127,7 +141,7 @@ TEST_CASE("exit statuses and standard error")
 TEST_CASE("standard input open or closed")
 {
     struct Row {
-        const char *name;
+        std::string name;
         bool closed;
         const char *seen;
     };
