@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Installs everything Varnelo needs to build, test and run, from Debian's packages.
-# Quiet and idempotent: when every package is present it only asks dpkg and returns.
+# Installs what Varnelo needs from Debian's packages, by group:
+#   scripts/setup.sh run       building and running the program
+#   scripts/setup.sh package   that, and making the Debian package (scripts/package.sh)
+#   scripts/setup.sh [test]    all of it, and what the tests, the benchmarks, the
+#                              Windows edition and the package checks need (the default)
+# Idempotent: when every package is present it only asks dpkg and returns. While
+# apt works it prints a line for every tenth of the download and of the installation.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git unicode-data
+run=(
+  build-essential cmake ninja-build
+  python3 unicode-data # the core's grapheme tables are made from Unicode's files
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs qrencode
-  libbenchmark-dev libcli11-dev
+  libjpeg62-turbo-dev libcli11-dev
+  fonts-arphic-uming fonts-noto-color-emoji
+)
+package=(
+  help2man file
+)
+test=(
+  pkg-config git
+  libjpeg-turbo-progs qrencode
+  libbenchmark-dev doctest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
-  fonts-arphic-uming fonts-noto-color-emoji
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis doctest-dev
-  util-linux procps python3 perl time
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
+  desktop-file-utils appstream lintian debootstrap
+  util-linux procps perl time
 )
+
+case ${1:-test} in
+  run) packages=("${run[@]}") ;;
+  package) packages=("${run[@]}" "${package[@]}") ;;
+  test) packages=("${run[@]}" "${package[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [run|package|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,7 +55,40 @@ else
   exit 1
 fi
 
-echo "setup: installing ${missing[*]}" >&2
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+failed() {
+  tail -n 30 "$log" >&2
+  echo "setup: apt-get failed" >&2
+  exit 1
+}
+
+# apt's status lines (APT::Status-Fd) give the progress of the whole download
+# (by bytes) and of the whole installation; one line is printed per tenth, the
+# rest of apt's and dpkg's chatter is kept for the error message.
+progress() {
+  awk -v log="$log" '
+    /^(dl|pm)status:/ {
+      split($0, field, ":")
+      step = field[1] == "dlstatus" ? "downloading" : "installing "
+      percent = int(field[3])
+      if (step != shown || int(percent / 10) > tenth) {
+        description = $0
+        sub(/^[^:]*:[^:]*:[^:]*:/, "", description)
+        printf "setup: %s %3d %%  %s\n", step, percent, description
+        fflush()
+        shown = step
+        tenth = int(percent / 10)
+      }
+      next
+    }
+    { print >> log }'
+}
+
+echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}" >&2
+echo "setup: reading Debian's package lists" >&2
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq >/dev/null
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${as_root[@]}" apt-get update -qq >"$log" 2>&1 || failed
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=1 \
+  "${missing[@]}" 2>>"$log" | progress >&2 || failed
+echo "setup: done" >&2
