@@ -2,6 +2,7 @@
 
 #include "interleave/FillerBlock.h"
 #include "interleave/FillerStream.h"
+#include "interleave/GraphemeBreak.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,6 +37,44 @@ bool IsCrLfAt(std::u16string_view text, std::size_t at)
     return at + 1 < text.size() && text[at] == kCarriageReturn && text[at + 1] == kLineFeed;
 }
 
+bool IsSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// A unit that is a character of its own between two such: no CR (it may
+// start a CR LF pair that is dropped) and no half of a pair.
+bool StandsAlone(char16_t unit)
+{
+    return unit != kCarriageReturn && !IsSurrogate(unit) &&
+           detail::JoinsNothing(detail::PropertiesOf(unit));
+}
+
+// A unit that may belong to the character before it: one that joins what
+// precedes it, a half of a pair (whose character may), or a CR (once a CR LF
+// pair is dropped, what follows it may).
+bool MayJoinPrevious(char16_t unit)
+{
+    return unit == kCarriageReturn || IsSurrogate(unit) ||
+           detail::JoinsPrevious(detail::PropertiesOf(unit));
+}
+
+// True if the unit after a run of units that stand alone (at `after`, or
+// the end of the text) begins a character of its own.
+bool EndsCharacter(std::u16string_view text, std::size_t after)
+{
+    return after >= text.size() || !MayJoinPrevious(text[after]);
+}
+
+// Where interleaving stands: the next unit, the segmenter's memory of what
+// came before, and whether the last character still waits for its filler
+// (it does until the next one is known to begin a character of its own).
+struct Progress {
+    std::size_t at = 0;
+    detail::GraphemeCursor cursor;
+    bool open = false;
+};
+
 // Keeps the places of rejected fillers for a thread that may not draw from
 // the second sequence yet: the caller fills them once the fillers before
 // them have had theirs.
@@ -59,21 +98,44 @@ bool NeedsCare(__m128i units)
     return _mm_movemask_epi8(_mm_or_si128(isCr, isSurrogate)) != 0;
 }
 
-// Interleaves blocks of eight units, none of them a CR or a surrogate, each
-// with the fillers of two draws, the first at `state`. Stops at the first
-// block with a unit that needs care; returns the number of input units
-// consumed, which is also the number of words taken.
-template <bool Stepped, typename Replace>
-std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, char16_t *out,
-                                  const detail::KindTable &table, std::uint64_t state,
-                                  Replace &replace)
+// True unless all eight units stand alone, judged by the ranges the tables
+// give for the vector path; a unit outside them goes the one-by-one way.
+bool MayJoin(__m128i units)
+{
+    __m128i alone = _mm_setzero_si128();
+    for (const detail::UnitRange &range : detail::kStandAloneUnits) {
+        const __m128i offset =
+            _mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(range.first)));
+        const __m128i span = _mm_set1_epi16(static_cast<short>(range.last - range.first));
+        alone =
+            _mm_or_si128(alone, _mm_cmpeq_epi16(_mm_subs_epu16(offset, span), _mm_setzero_si128()));
+    }
+    const __m128i isCr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCarriageReturn));
+    return _mm_movemask_epi8(_mm_andnot_si128(isCr, alone)) != 0xFFFF;
+}
+
+// Interleaves blocks of eight units, each a character of its own (for code
+// points: none a CR or a surrogate), with the fillers of two draws, the
+// first at `state`. Takes no more than `count` units; `available` (at least
+// `count`) tells how far the text goes on, for the unit after a block.
+// Stops at the first block with a unit that needs care; returns the number
+// of input units consumed, which is also the number of words taken.
+template <bool Clusters, bool Stepped, typename Replace>
+std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, std::size_t available,
+                                  char16_t *out, const detail::KindTable &table,
+                                  std::uint64_t state, Replace &replace)
 {
     const detail::VectorKind kind(table);
+    const std::u16string_view text(in, available);
     std::size_t i = 0;
     for (; i + kBlock <= count; i += kBlock, state += 2 * detail::kWyIncrement) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        if (NeedsCare(units))
+        if constexpr (Clusters) {
+            if (MayJoin(units) || !EndsCharacter(text, i + kBlock))
+                break;
+        } else if (NeedsCare(units)) {
             break;
+        }
         int rejected = 0;
         const __m128i fillers = detail::EightFillers<Stepped>(kind, state, rejected);
         char16_t *const target = out + 2 * i;
@@ -94,11 +156,13 @@ constexpr std::size_t kWideBlock = 16;
 
 // The same as InterleavePlainBlocks, sixteen units at a time with AVX2, for
 // processors that have it.
-template <bool Stepped, typename Replace>
+template <bool Clusters, bool Stepped, typename Replace>
 __attribute__((target("avx2"))) std::size_t
-InterleavePlainWideBlocks(const char16_t *in, std::size_t count, char16_t *out,
-                          const detail::KindTable &table, std::uint64_t state, Replace &replace)
+InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t available,
+                          char16_t *out, const detail::KindTable &table, std::uint64_t state,
+                          Replace &replace)
 {
+    const std::u16string_view text(in, available);
     const __m256i carriageReturn = _mm256_set1_epi16(kCarriageReturn);
     const __m256i surrogateStart = _mm256_set1_epi16(static_cast<short>(0xD800));
     const __m256i surrogateSpan = _mm256_set1_epi16(0x7FF);
@@ -115,12 +179,28 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, char16_t *out,
     std::size_t i = 0;
     for (; i + kWideBlock <= count; i += kWideBlock, state += 4 * step) {
         const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
-        const __m256i care = _mm256_or_si256(
-            _mm256_cmpeq_epi16(units, carriageReturn),
-            _mm256_cmpeq_epi16(
-                _mm256_subs_epu16(_mm256_sub_epi16(units, surrogateStart), surrogateSpan), zero));
-        if (_mm256_movemask_epi8(care) != 0)
-            break; // the eight-unit path or the one-by-one path takes care of it
+        if constexpr (Clusters) {
+            __m256i alone = zero;
+            for (const detail::UnitRange &range : detail::kStandAloneUnits) {
+                const __m256i offset =
+                    _mm256_sub_epi16(units, _mm256_set1_epi16(static_cast<short>(range.first)));
+                const __m256i span =
+                    _mm256_set1_epi16(static_cast<short>(range.last - range.first));
+                alone = _mm256_or_si256(alone,
+                                        _mm256_cmpeq_epi16(_mm256_subs_epu16(offset, span), zero));
+            }
+            alone = _mm256_andnot_si256(_mm256_cmpeq_epi16(units, carriageReturn), alone);
+            if (_mm256_movemask_epi8(alone) != -1 || !EndsCharacter(text, i + kWideBlock))
+                break; // the eight-unit path or the one-by-one path takes care of it
+        } else {
+            const __m256i care = _mm256_or_si256(
+                _mm256_cmpeq_epi16(units, carriageReturn),
+                _mm256_cmpeq_epi16(
+                    _mm256_subs_epu16(_mm256_sub_epi16(units, surrogateStart), surrogateSpan),
+                    zero));
+            if (_mm256_movemask_epi8(care) != 0)
+                break; // the eight-unit path or the one-by-one path takes care of it
+        }
         const __m256i words =
             _mm256_set_epi64x(static_cast<long long>(detail::WyMix(state + 3 * step)),
                               static_cast<long long>(detail::WyMix(state + 2 * step)),
@@ -158,88 +238,138 @@ bool HasAvx2()
 }
 #endif
 
-// Interleaves `input` into `out` with the fillers of words `word` on, and
-// advances `word` past them; rejected fillers go to `replace`, in order.
-// Returns the number of units written.
-template <typename Replace>
-std::size_t InterleaveSpan(std::u16string_view input, char16_t *out, const detail::KindTable &table,
+// Interleaves `input` from `progress.at` into `out` with the fillers of
+// words `word` on, and advances `word` past them; rejected fillers go to
+// `replace`, in order. Takes the characters that begin before `to`, the last
+// one whole even where it reaches beyond `to`. Returns the number of units
+// written; `progress` tells where it stopped.
+template <bool Clusters, typename Replace>
+std::size_t InterleaveSpan(std::u16string_view input, std::size_t to, Progress &progress,
+                           char16_t *out, const detail::KindTable &table,
                            const detail::WordSource &words, std::uint64_t &word, Replace replace)
 {
     char16_t *const start = out;
     const std::size_t size = input.size();
-    std::size_t i = 0;
-    while (i < size) {
-#if defined(__SSE2__)
-        // The block paths start at a draw's first word.
-        if (word % 4 == 0) {
-#if defined(VARNELO_HAS_AVX2_PATH)
-            if (i + kWideBlock <= size && HasAvx2()) {
-                const std::uint64_t state = words.StateOfDraw(word / 4);
-                const std::size_t done =
-                    table.Stepped() ? InterleavePlainWideBlocks<true>(input.data() + i, size - i,
-                                                                      out, table, state, replace)
-                                    : InterleavePlainWideBlocks<false>(input.data() + i, size - i,
-                                                                       out, table, state, replace);
-                i += done;
-                out += 2 * done;
-                word += done;
-            }
-#endif
-            if (i + kBlock <= size) {
-                const std::uint64_t state = words.StateOfDraw(word / 4);
-                const std::size_t done =
-                    table.Stepped() ? InterleavePlainBlocks<true>(input.data() + i, size - i, out,
-                                                                  table, state, replace)
-                                    : InterleavePlainBlocks<false>(input.data() + i, size - i, out,
-                                                                   table, state, replace);
-                i += done;
-                out += 2 * done;
-                word += done;
-            }
-            if (i == size)
-                break;
-        }
-#endif
-        // One character on its own: a CR LF to drop, a CR, a surrogate, or
-        // one of the few units before the next draw or the end.
-        if (IsCrLfAt(input, i)) {
-            i += 2;
-            continue;
-        }
-        const char16_t unit = input[i];
-        *out++ = unit;
-        ++i;
-        if (IsHighSurrogate(unit)) {
-            // Its low half may follow directly or once CR LF pairs between them are gone.
-            std::size_t next = i;
-            while (IsCrLfAt(input, next))
-                next += 2;
-            if (next < size && IsLowSurrogate(input[next])) {
-                *out++ = input[next];
-                i = next + 1;
-            }
-        }
+    to = std::min(to, size);
+    std::size_t i = progress.at;
+    detail::GraphemeCursor cursor = progress.cursor;
+    bool open = progress.open;
+    const auto putFiller = [&]() {
         *out = detail::FillerFor(words.Word(word++), table);
         if (*out == u'\0')
             replace(out);
         ++out;
+    };
+    for (;;) {
+        while (IsCrLfAt(input, i))
+            i += 2;
+        if (i >= size) {
+            if (open)
+                putFiller();
+            open = false;
+            break;
+        }
+        // The code point at i; a high half finds its low half directly or
+        // once CR LF pairs between them are gone.
+        char16_t units[2] = {input[i], 0};
+        char32_t code = units[0];
+        std::size_t next = i + 1;
+        if (IsHighSurrogate(units[0])) {
+            std::size_t low = next;
+            while (IsCrLfAt(input, low))
+                low += 2;
+            if (low < size && IsLowSurrogate(input[low])) {
+                units[1] = input[low];
+                code = 0x10000 + ((char32_t{units[0]} - 0xD800) << 10) + (units[1] - 0xDC00);
+                next = low + 1;
+            }
+        }
+        detail::GraphemeProperties properties = 0;
+        if constexpr (Clusters)
+            properties = detail::PropertiesOf(code);
+        if (open && (!Clusters || cursor.BreaksBefore(properties))) {
+            putFiller();
+            open = false;
+        }
+        if (i >= to && !open)
+            break;
+#if defined(__SSE2__)
+        // Whole blocks of characters that are one unit each, from a draw's
+        // first word on, up to `to`.
+        if (!open && word % 4 == 0 && i + kBlock <= to) {
+            const std::size_t before = i;
+#if defined(VARNELO_HAS_AVX2_PATH)
+            if (i + kWideBlock <= to && HasAvx2()) {
+                const std::uint64_t state = words.StateOfDraw(word / 4);
+                const char16_t *const in = input.data() + i;
+                const std::size_t done =
+                    table.Stepped()
+                        ? InterleavePlainWideBlocks<Clusters, true>(in, to - i, size - i, out,
+                                                                    table, state, replace)
+                        : InterleavePlainWideBlocks<Clusters, false>(in, to - i, size - i, out,
+                                                                     table, state, replace);
+                i += done;
+                out += 2 * done;
+                word += done;
+            }
+#endif
+            if (i + kBlock <= to) {
+                const std::uint64_t state = words.StateOfDraw(word / 4);
+                const char16_t *const in = input.data() + i;
+                const std::size_t done =
+                    table.Stepped()
+                        ? InterleavePlainBlocks<Clusters, true>(in, to - i, size - i, out, table,
+                                                                state, replace)
+                        : InterleavePlainBlocks<Clusters, false>(in, to - i, size - i, out, table,
+                                                                 state, replace);
+                i += done;
+                out += 2 * done;
+                word += done;
+            }
+            if (i != before) {
+                // Every unit of the blocks was a character; the next one
+                // begins a character of its own.
+                cursor = detail::GraphemeCursor{};
+                if constexpr (Clusters)
+                    cursor.Take(detail::PropertiesOf(input[i - 1]));
+                continue;
+            }
+        }
+#endif
+        if constexpr (Clusters)
+            cursor.Take(properties);
+        *out++ = units[0];
+        if (units[1] != 0)
+            *out++ = units[1];
+        i = next;
+        open = true;
     }
+    progress.at = i;
+    progress.cursor = cursor;
+    progress.open = open;
     return static_cast<std::size_t>(out - start);
 }
 
-// True if some unit of `text` is a CR or a surrogate.
-bool HasUnitsThatNeedCare(std::u16string_view text)
+// True if some unit of `text` is not a character of its own taking one word
+// (for code points: a CR or a surrogate).
+template <bool Clusters> bool HasUnitsThatNeedCare(std::u16string_view text)
 {
     std::size_t i = 0;
+    while (i < text.size()) {
 #if defined(__SSE2__)
-    for (; i + kBlock <= text.size(); i += kBlock) {
-        if (NeedsCare(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i))))
-            return true;
-    }
+        for (; i + kBlock <= text.size(); i += kBlock) {
+            const __m128i units =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
+            if (Clusters ? MayJoin(units) : NeedsCare(units))
+                break;
+        }
 #endif
-    for (; i < text.size(); ++i) {
-        if (text[i] == kCarriageReturn || IsHighSurrogate(text[i]) || IsLowSurrogate(text[i]))
-            return true;
+        // A block with a unit outside the vector path's ranges, or the last few units.
+        for (const std::size_t stop = std::min(text.size(), i + 8); i < stop; ++i) {
+            const char16_t unit = text[i];
+            if (Clusters ? !StandsAlone(unit) : unit == kCarriageReturn || IsSurrogate(unit))
+                return true;
+        }
     }
     return false;
 }
@@ -259,13 +389,16 @@ bool TwoCores()
 }
 
 // Where the input may be cut near `at` so that both parts give what the
-// whole gives: after a unit that nothing later combines with (not a CR, LF or
-// high surrogate). 0 if there is no such place before `at`.
+// whole gives, once the first part is known to hold only units that are
+// characters of their own: after a unit that nothing later combines with
+// (not a CR, LF or high surrogate), before one that begins a character. 0
+// if there is no such place before `at`.
 std::size_t SafeCut(std::u16string_view input, std::size_t at)
 {
     for (; at > 0; --at) {
         const char16_t last = input[at - 1];
-        if (last != kCarriageReturn && last != kLineFeed && !IsHighSurrogate(last))
+        if (last != kCarriageReturn && last != kLineFeed && !IsHighSurrogate(last) &&
+            EndsCharacter(input, at))
             break;
     }
     return at;
@@ -273,15 +406,15 @@ std::size_t SafeCut(std::u16string_view input, std::size_t at)
 
 // Interleaves on two threads, the second one taking the second part with the
 // words it would reach after the first part. That holds only if every unit
-// of the first part is a plain character (one word, two output units); if
-// one is not, the calling thread goes on with the second part itself, as if
-// on one thread all along.
+// of the first part is a character of its own (one word, two output units);
+// if one is not, the calling thread goes on with the second part itself, as
+// if on one thread all along.
+template <bool Clusters>
 std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
                                    const detail::KindTable &table, detail::FillerStream &stream)
 {
     const std::size_t cut = SafeCut(input, input.size() / 16 * kFirstShare);
     const std::u16string_view first = input.substr(0, cut);
-    const std::u16string_view second = input.substr(cut);
     const detail::WordSource words = stream.Words();
     std::uint64_t word = stream.NextWord();
 
@@ -291,13 +424,18 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
     bool secondDone = false;
     std::thread helper;
     try {
-        secondReplacements.reserve(second.size() / 2048 + 64); // about twice the expected count
+        secondReplacements.reserve((input.size() - cut) / 2048 +
+                                   64); // about twice the expected count
         helper = std::thread([&]() noexcept {
             try {
-                if (HasUnitsThatNeedCare(first))
+                if (HasUnitsThatNeedCare<Clusters>(first))
                     return;
-                secondWritten = InterleaveSpan(second, out + 2 * cut, table, words, secondWord,
-                                               RecordReplacements{secondReplacements});
+                // A fresh cursor: what precedes the cut cannot join what follows it.
+                Progress second;
+                second.at = cut;
+                secondWritten = InterleaveSpan<Clusters>(input, input.size(), second, out + 2 * cut,
+                                                         table, words, secondWord,
+                                                         RecordReplacements{secondReplacements});
                 secondDone = true;
             } catch (const std::bad_alloc &) {
                 // The calling thread does the second part.
@@ -306,42 +444,54 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
     } catch (const std::exception &) {
         // No thread to be had: one thread does it all.
     }
-    std::size_t written =
-        InterleaveSpan(first, out, table, words, word, detail::ReplaceAtOnce{stream, table});
+    Progress progress;
+    std::size_t written = InterleaveSpan<Clusters>(input, cut, progress, out, table, words, word,
+                                                   detail::ReplaceAtOnce{stream, table});
     if (helper.joinable())
         helper.join();
-    if (secondDone) {
+    if (secondDone && progress.at == cut && written == 2 * cut) {
         for (char16_t *filler : secondReplacements)
             *filler = stream.Replacement(table);
         written += secondWritten;
         word = secondWord;
     } else {
-        written += InterleaveSpan(second, out + written, table, words, word,
-                                  detail::ReplaceAtOnce{stream, table});
+        written += InterleaveSpan<Clusters>(input, input.size(), progress, out + written, table,
+                                            words, word, detail::ReplaceAtOnce{stream, table});
     }
+    stream.ContinueAt(word);
+    return written;
+}
+
+template <bool Clusters>
+std::size_t Interleave(std::u16string_view input, char16_t *out, const detail::KindTable &table,
+                       detail::FillerStream &stream)
+{
+    if (input.size() >= kTwoThreadMinimum && TwoCores())
+        return InterleaveOnTwoThreads<Clusters>(input, out, table, stream);
+    std::uint64_t word = stream.NextWord();
+    Progress progress;
+    const std::size_t written =
+        InterleaveSpan<Clusters>(input, input.size(), progress, out, table, stream.Words(), word,
+                                 detail::ReplaceAtOnce{stream, table});
     stream.ContinueAt(word);
     return written;
 }
 
 } // namespace
 
-std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t *Out)
+std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t *Out,
+                           TTextUnit Unit)
 {
     detail::FillerStream &stream = detail::ProcessGenerator();
     const detail::KindTable &table = detail::TableFor(Kind);
-    if (Input.size() >= kTwoThreadMinimum && TwoCores())
-        return InterleaveOnTwoThreads(Input, Out, table, stream);
-    std::uint64_t word = stream.NextWord();
-    const std::size_t written = InterleaveSpan(Input, Out, table, stream.Words(), word,
-                                               detail::ReplaceAtOnce{stream, table});
-    stream.ContinueAt(word);
-    return written;
+    return Unit == TTextUnit::tuCodePoint ? Interleave<false>(Input, Out, table, stream)
+                                          : Interleave<true>(Input, Out, table, stream);
 }
 
-std::u16string InterleaveText(std::u16string_view Input, TSuffixKind Kind)
+std::u16string InterleaveText(std::u16string_view Input, TSuffixKind Kind, TTextUnit Unit)
 {
     std::u16string result(2 * Input.size(), u'\0');
-    result.resize(InterleaveInto(Input, Kind, result.data()));
+    result.resize(InterleaveInto(Input, Kind, result.data(), Unit));
     return result;
 }
 

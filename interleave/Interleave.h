@@ -1,4 +1,9 @@
 // Interleaving: every character of a text followed by one random filler.
+// One character is what a reader takes for one: an extended grapheme cluster
+// (Unicode's UAX #29, interleave/GraphemeBreak.h), so 👍🏻, 🇨🇳, 👨‍👩‍👧, 1️⃣,
+// e with a combining accent, a Hindi or Thai syllable with its vowel signs and a Hangul syllable
+// written as jamo each get one filler. Code points, one filler each, remain available for the
+// command line.
 #pragma once
 
 #include "interleave/RandomSources.h"
@@ -9,13 +14,21 @@
 
 namespace varnelo {
 
+// What one filler follows.
+enum class TTextUnit {
+    tuGrapheme,  // an extended grapheme cluster: a character as a reader sees it
+    tuCodePoint, // a code point; a surrogate pair is one
+};
+
 // Removes every CR LF pair (scanning left to right) and follows each remaining
-// character with a fresh filler of Kind. A surrogate pair is one character.
-std::u16string InterleaveText(std::u16string_view Input, TSuffixKind Kind);
+// character (a cluster of what remains, or a code point) with a fresh filler of Kind.
+std::u16string InterleaveText(std::u16string_view Input, TSuffixKind Kind,
+                              TTextUnit Unit = TTextUnit::tuGrapheme);
 
 // InterleaveText writing into Out, which must hold 2 * Input.size() units;
 // returns the number of units written. For front ends that own their buffers.
-std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t *Out);
+std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t *Out,
+                           TTextUnit Unit = TTextUnit::tuGrapheme);
 
 // Removes every line break a reader sees: CR LF, lone CR, lone LF, U+2028, U+2029.
 std::u16string DropLineBreaks(std::u16string_view Text);

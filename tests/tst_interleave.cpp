@@ -37,7 +37,7 @@ TEST_CASE("InterleaveText puts one filler after every character")
         {"lone LF", u"a\nb", u"a#\n#b#"},
         {"CR CR LF", u"\r\r\n", u"\r#"},
         {"CR LF LF", u"\r\n\n", u"\n#"},
-        {"CR CR LF LF stays one CR LF", u"\r\r\n\n", u"\r#\n#"},
+        {"CR CR LF LF stays one CR LF, one character", u"\r\r\n\n", u"\r\n#"},
         {"NUL and no-break space", u"a\0\u00a0"s, u"a#\0#\u00a0#"s},
         {"line and paragraph separators are not CR LF", u"a\u2028b\u2029", u"a#\u2028#b#\u2029#"},
         {"emoji is one character", u"x\U0001F600y", u"x#\U0001F600#y#"},
