@@ -19,6 +19,10 @@ trap cleanup EXIT
 echo "wine: preparing a prefix in $WINEPREFIX" >&2
 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+# The desktop process that wineboot started still uses the X11 driver, which has
+# no display here: start afresh so that everything comes up on the null driver.
+wineserver -k
+wineserver -w
 wineserver -p
 mkfifo "$WINEPREFIX/keep-alive"
 wine cmd.exe <"$WINEPREFIX/keep-alive" >/dev/null 2>&1 &

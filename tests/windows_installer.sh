@@ -34,10 +34,11 @@ kill -0 "$program" 2>/dev/null || fail "a second start ended the first"
 kill "$program"
 wait "$program" 2>/dev/null || true
 
-# The uninstaller copies itself away and removes the folder in the background.
+# The uninstaller copies itself away and removes everything in the background.
 wine "C:\\Program Files\\Varnelo\\Uninstall.exe" /S
-for _ in $(seq 100); do
-  [ -e "$folder" ] || break
+gone() { [ ! -e "$folder" ] && [ ! -e "$menu" ] && ! wine reg query "$key" >/dev/null 2>&1; }
+for _ in $(seq 150); do
+  gone && break
   sleep 0.2
 done
 [ ! -e "$folder" ] || fail "the program folder is still there: $(ls "$folder")"
