@@ -224,7 +224,12 @@ TEST_CASE("--seed gives the window's bytes however the input arrives")
     WriteFile(dir / "in.txt", input);
     CHECK(Difference(RunCli({"--seed", "77", "-k", "mixed", file}).out, expected) == "same");
     CHECK(Difference(RunCli({"--seed", "77", "-k", "mixed"}, input, 4093).out, expected) == "same");
-    CHECK(RunCli({"--seed", "77", "-k", "mixed", "-"}, input, 1).out.size() == expected.size());
+    // A byte at a time, every read a byte: a shorter stretch holding the same
+    // CR LF and emoji, as each one-byte write is a round trip through the
+    // system (a third of a millisecond under Wine).
+    const std::string start = input.substr(0, 16000);
+    CHECK(Difference(RunCli({"--seed", "77", "-k", "mixed", "-"}, start, 1).out,
+                     Reference(start, TSuffixKind::skDigitOrLetter, 77)) == "same");
     CHECK(RunCli({"--seed", "78", "-k", "mixed", file}).out != expected);
 }
 
