@@ -33,6 +33,26 @@ std::u16string MixedText(std::size_t length, bool lineBreaks = false)
     return text;
 }
 
+// Mixed text with one character of several code points every ten
+// characters: emoji with skin tones, flags, a family, a keycap, an accent.
+std::u16string EmojiText(std::size_t length)
+{
+    const std::u16string clusters[] = {u"👍🏻", u"🇨🇳", u"👨‍👩‍👧", u"1️⃣",
+                                       u"e\u0301"};
+    const std::u16string plain = MixedText(length);
+    std::u16string text;
+    text.reserve(length + 16);
+    std::mt19937 engine(43);
+    for (std::size_t i = 0; text.size() < length; ++i) {
+        if (i % 10 == 9)
+            text += clusters[engine() % std::size(clusters)];
+        else
+            text += plain[i % plain.size()];
+    }
+    text.resize(length);
+    return text;
+}
+
 void SetCounters(benchmark::State &state, std::size_t units)
 {
     state.counters["units/s"] =
@@ -46,6 +66,20 @@ void BM_InterleaveText(benchmark::State &state)
     const std::u16string input = MixedText(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::u16string output = varnelo::InterleaveText(input, kind);
+        benchmark::DoNotOptimize(output.data());
+    }
+    SetCounters(state, input.size());
+}
+
+// Emoji and accents every ten characters: the characters around them go one
+// by one through the segmenter; the second argument asks for code points.
+void BM_InterleaveEmojiText(benchmark::State &state)
+{
+    const std::u16string input = EmojiText(static_cast<std::size_t>(state.range(0)));
+    const auto unit =
+        state.range(1) != 0 ? varnelo::TTextUnit::tuCodePoint : varnelo::TTextUnit::tuGrapheme;
+    for (auto _ : state) {
+        std::u16string output = varnelo::InterleaveText(input, TSuffixKind::skDigitOrLetter, unit);
         benchmark::DoNotOptimize(output.data());
     }
     SetCounters(state, input.size());
@@ -147,6 +181,12 @@ void SizesAndKinds(benchmark::internal::Benchmark *benchmark)
 // Wall-clock time throughout: large texts are interleaved on two threads.
 BENCHMARK(BM_InterleaveText)->Apply(SizesAndKinds)->ArgNames({"units", "kind"})->UseRealTime();
 BENCHMARK(BM_InterleaveTextWithLineBreaks)->Arg(1000000)->ArgName("units")->UseRealTime();
+BENCHMARK(BM_InterleaveEmojiText)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Args({8000000, 0})
+    ->ArgNames({"units", "codepoints"})
+    ->UseRealTime();
 BENCHMARK(BM_NaiveLoop)->Apply(Sizes)->ArgName("units")->UseRealTime();
 BENCHMARK(BM_FillAndCopyLimit)->Apply(Sizes)->ArgName("units")->UseRealTime();
 BENCHMARK(BM_InterleaveTextAgainstFloor)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <thread>
 #include <vector>
@@ -40,14 +41,6 @@ bool IsCrLfAt(std::u16string_view text, std::size_t at)
 bool IsSurrogate(char16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-// A unit that is a character of its own between two such: no CR (it may
-// start a CR LF pair that is dropped) and no half of a pair.
-bool StandsAlone(char16_t unit)
-{
-    return unit != kCarriageReturn && !IsSurrogate(unit) &&
-           detail::JoinsNothing(detail::PropertiesOf(unit));
 }
 
 // A unit that may belong to the character before it: one that joins what
@@ -86,56 +79,77 @@ struct RecordReplacements {
 #if defined(__SSE2__)
 constexpr std::size_t kBlock = detail::kFillerBlock;
 
-// True if one of eight units is a CR or a surrogate: a unit whose character
-// may take other than one word and two output units.
-bool NeedsCare(__m128i units)
-{
-    const __m128i isCr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCarriageReturn));
-    const __m128i isSurrogate = _mm_cmpeq_epi16(
-        _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(0xD800))),
-                       _mm_set1_epi16(0x7FF)),
-        _mm_setzero_si128());
-    return _mm_movemask_epi8(_mm_or_si128(isCr, isSurrogate)) != 0;
-}
+// The vector path's ranges come most common first (GraphemeTables.py):
+// this many are tried before the others.
+constexpr std::size_t kFirstRanges = 2;
 
-// True unless all eight units stand alone, judged by the ranges the tables
-// give for the vector path; a unit outside them goes the one-by-one way.
-bool MayJoin(__m128i units)
+// The lanes (two mask bits each) of eight units that need care: for code
+// points a CR or a surrogate, a unit whose character may take other than one
+// word and two output units; for clusters also any unit outside the ranges
+// the tables give for the vector path, where a unit may join a neighbour.
+template <bool Clusters> int CareMask(__m128i units)
 {
-    __m128i alone = _mm_setzero_si128();
-    for (const detail::UnitRange &range : detail::kStandAloneUnits) {
-        const __m128i offset =
-            _mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(range.first)));
-        const __m128i span = _mm_set1_epi16(static_cast<short>(range.last - range.first));
-        alone =
-            _mm_or_si128(alone, _mm_cmpeq_epi16(_mm_subs_epu16(offset, span), _mm_setzero_si128()));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i isCr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCarriageReturn));
+    if constexpr (Clusters) {
+        const auto inRange = [&](const detail::UnitRange &range) {
+            const __m128i offset =
+                _mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(range.first)));
+            const __m128i span = _mm_set1_epi16(static_cast<short>(range.last - range.first));
+            return _mm_cmpeq_epi16(_mm_subs_epu16(offset, span), zero);
+        };
+        // The first ranges settle most blocks; the others only where they do not.
+        constexpr std::size_t kRanges = std::size(detail::kStandAloneUnits);
+        __m128i alone = zero;
+        std::size_t r = 0;
+        for (; r < kRanges && r < kFirstRanges; ++r)
+            alone = _mm_or_si128(alone, inRange(detail::kStandAloneUnits[r]));
+        const int mask = _mm_movemask_epi8(_mm_andnot_si128(isCr, alone)) ^ 0xFFFF;
+        if (mask == 0 || r == kRanges)
+            return mask;
+        for (; r < kRanges; ++r)
+            alone = _mm_or_si128(alone, inRange(detail::kStandAloneUnits[r]));
+        return _mm_movemask_epi8(_mm_andnot_si128(isCr, alone)) ^ 0xFFFF;
+    } else {
+        const __m128i isSurrogate = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(0xD800))),
+                           _mm_set1_epi16(0x7FF)),
+            zero);
+        return _mm_movemask_epi8(_mm_or_si128(isCr, isSurrogate));
     }
-    const __m128i isCr = _mm_cmpeq_epi16(units, _mm_set1_epi16(kCarriageReturn));
-    return _mm_movemask_epi8(_mm_andnot_si128(isCr, alone)) != 0xFFFF;
 }
 
-// Interleaves blocks of eight units, each a character of its own (for code
-// points: none a CR or a surrogate), with the fillers of two draws, the
-// first at `state`. Takes no more than `count` units; `available` (at least
-// `count`) tells how far the text goes on, for the unit after a block.
-// Stops at the first block with a unit that needs care; returns the number
-// of input units consumed, which is also the number of words taken.
+// Interleaves blocks of eight units, each a character of its own, with the
+// fillers of two draws, the first at `state`. Takes no more than `count`
+// units; `available` (at least `count`) tells how far the text goes on, for
+// the unit after a block, which must begin a character of its own. Stops at
+// the first block with a unit that needs care; returns the number of input
+// units consumed, which is also the number of words taken.
 template <bool Clusters, bool Stepped, typename Replace>
 std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, std::size_t available,
                                   char16_t *out, const detail::KindTable &table,
                                   std::uint64_t state, Replace &replace)
 {
+    if (count < kBlock)
+        return 0;
     const detail::VectorKind kind(table);
-    const std::u16string_view text(in, available);
+    const auto load = [in](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at));
+    };
     std::size_t i = 0;
+    int care = CareMask<Clusters>(load(0));
     for (; i + kBlock <= count; i += kBlock, state += 2 * detail::kWyIncrement) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        if constexpr (Clusters) {
-            if (MayJoin(units) || !EndsCharacter(text, i + kBlock))
-                break;
-        } else if (NeedsCare(units)) {
+        if (care != 0)
             break;
+        // The next block's care, and with it whether its first unit may join this block.
+        const bool nextLoaded = i + 2 * kBlock <= available;
+        const int nextCare = nextLoaded ? CareMask<Clusters>(load(i + kBlock)) : -1;
+        if constexpr (Clusters) {
+            if (nextLoaded ? (nextCare & 3) != 0 && MayJoinPrevious(in[i + kBlock])
+                           : !EndsCharacter(std::u16string_view(in, available), i + kBlock))
+                break;
         }
+        const __m128i units = load(i);
         int rejected = 0;
         const __m128i fillers = detail::EightFillers<Stepped>(kind, state, rejected);
         char16_t *const target = out + 2 * i;
@@ -145,6 +159,7 @@ std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, std::si
         if (rejected != 0)
             detail::ForEachRejectedLane(rejected,
                                         [&](unsigned lane) { replace(target + 2 * lane + 1); });
+        care = nextCare;
     }
     return i;
 }
@@ -162,11 +177,50 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t ava
                           char16_t *out, const detail::KindTable &table, std::uint64_t state,
                           Replace &replace)
 {
-    const std::u16string_view text(in, available);
+    if (count < kWideBlock)
+        return 0;
     const __m256i carriageReturn = _mm256_set1_epi16(kCarriageReturn);
-    const __m256i surrogateStart = _mm256_set1_epi16(static_cast<short>(0xD800));
-    const __m256i surrogateSpan = _mm256_set1_epi16(0x7FF);
     const __m256i zero = _mm256_setzero_si256();
+    constexpr std::size_t kRanges = std::size(detail::kStandAloneUnits);
+    __m256i rangeFirst[kRanges], rangeSpan[kRanges];
+    for (std::size_t r = 0; r < kRanges; ++r) {
+        const detail::UnitRange &range = detail::kStandAloneUnits[r];
+        rangeFirst[r] = _mm256_set1_epi16(static_cast<short>(range.first));
+        rangeSpan[r] = _mm256_set1_epi16(static_cast<short>(range.last - range.first));
+    }
+    const auto inRange = [&](__m256i units, std::size_t r) __attribute__((target("avx2")))
+    {
+        return _mm256_cmpeq_epi16(
+            _mm256_subs_epu16(_mm256_sub_epi16(units, rangeFirst[r]), rangeSpan[r]), zero);
+    };
+    // As CareMask, sixteen units at a time.
+    const auto careAt = [&](std::size_t at) __attribute__((target("avx2")))
+    {
+        const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + at));
+        const __m256i isCr = _mm256_cmpeq_epi16(units, carriageReturn);
+        if constexpr (Clusters) {
+            // The first ranges (ASCII and Latin-1, CJK ideographs) settle
+            // most blocks; the others are looked at only where they do not.
+            __m256i alone = zero;
+            std::size_t r = 0;
+            for (; r < kRanges && r < kFirstRanges; ++r)
+                alone = _mm256_or_si256(alone, inRange(units, r));
+            const unsigned mask =
+                ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(isCr, alone)));
+            if (mask == 0 || r == kRanges)
+                return mask;
+            for (; r < kRanges; ++r)
+                alone = _mm256_or_si256(alone, inRange(units, r));
+            return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(isCr, alone)));
+        } else {
+            const __m256i isSurrogate = _mm256_cmpeq_epi16(
+                _mm256_subs_epu16(
+                    _mm256_sub_epi16(units, _mm256_set1_epi16(static_cast<short>(0xD800))),
+                    _mm256_set1_epi16(0x7FF)),
+                zero);
+            return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(isCr, isSurrogate)));
+        }
+    };
     const __m256i size = _mm256_set1_epi16(static_cast<short>(table.size));
     const __m256i threshold = _mm256_set1_epi16(static_cast<short>(table.threshold));
     const __m256i base = _mm256_set1_epi16(table.base);
@@ -177,30 +231,19 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t ava
     constexpr std::uint64_t step = detail::kWyIncrement;
 
     std::size_t i = 0;
+    unsigned care = careAt(0);
     for (; i + kWideBlock <= count; i += kWideBlock, state += 4 * step) {
-        const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        if (care != 0)
+            break; // the eight-unit path or the one-by-one path takes care of it
+        // The next block's care, and with it whether its first unit may join this block.
+        const bool nextLoaded = i + 2 * kWideBlock <= available;
+        const unsigned nextCare = nextLoaded ? careAt(i + kWideBlock) : ~0u;
         if constexpr (Clusters) {
-            __m256i alone = zero;
-            for (const detail::UnitRange &range : detail::kStandAloneUnits) {
-                const __m256i offset =
-                    _mm256_sub_epi16(units, _mm256_set1_epi16(static_cast<short>(range.first)));
-                const __m256i span =
-                    _mm256_set1_epi16(static_cast<short>(range.last - range.first));
-                alone = _mm256_or_si256(alone,
-                                        _mm256_cmpeq_epi16(_mm256_subs_epu16(offset, span), zero));
-            }
-            alone = _mm256_andnot_si256(_mm256_cmpeq_epi16(units, carriageReturn), alone);
-            if (_mm256_movemask_epi8(alone) != -1 || !EndsCharacter(text, i + kWideBlock))
-                break; // the eight-unit path or the one-by-one path takes care of it
-        } else {
-            const __m256i care = _mm256_or_si256(
-                _mm256_cmpeq_epi16(units, carriageReturn),
-                _mm256_cmpeq_epi16(
-                    _mm256_subs_epu16(_mm256_sub_epi16(units, surrogateStart), surrogateSpan),
-                    zero));
-            if (_mm256_movemask_epi8(care) != 0)
-                break; // the eight-unit path or the one-by-one path takes care of it
+            if (nextLoaded ? (nextCare & 3) != 0 && MayJoinPrevious(in[i + kWideBlock])
+                           : !EndsCharacter(std::u16string_view(in, available), i + kWideBlock))
+                break;
         }
+        const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
         const __m256i words =
             _mm256_set_epi64x(static_cast<long long>(detail::WyMix(state + 3 * step)),
                               static_cast<long long>(detail::WyMix(state + 2 * step)),
@@ -227,6 +270,7 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t ava
         if (const int rejected = ~_mm256_movemask_epi8(accepted); rejected != 0)
             detail::ForEachRejectedLane(rejected,
                                         [&](unsigned lane) { replace(target + 2 * lane + 1); });
+        care = nextCare;
     }
     return i;
 }
@@ -350,37 +394,12 @@ std::size_t InterleaveSpan(std::u16string_view input, std::size_t to, Progress &
     return static_cast<std::size_t>(out - start);
 }
 
-// True if some unit of `text` is not a character of its own taking one word
-// (for code points: a CR or a surrogate).
-template <bool Clusters> bool HasUnitsThatNeedCare(std::u16string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-#if defined(__SSE2__)
-        for (; i + kBlock <= text.size(); i += kBlock) {
-            const __m128i units =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
-            if (Clusters ? MayJoin(units) : NeedsCare(units))
-                break;
-        }
-#endif
-        // A block with a unit outside the vector path's ranges, or the last few units.
-        for (const std::size_t stop = std::min(text.size(), i + 8); i < stop; ++i) {
-            const char16_t unit = text[i];
-            if (Clusters ? !StandsAlone(unit) : unit == kCarriageReturn || IsSurrogate(unit))
-                return true;
-        }
-    }
-    return false;
-}
-
 // Texts from this size on are interleaved on two threads when the machine
 // has two cores. Memory rather than arithmetic sets the pace of large texts,
 // so a second thread gains little; below this size it gains nothing.
 constexpr std::size_t kTwoThreadMinimum = std::size_t{1} << 22;
-// The first thread's share, in sixteenths: the second thread first checks
-// that the first part holds no unit that needs care.
-constexpr std::size_t kFirstShare = 9;
+// The first thread's share, in sixteenths.
+constexpr std::size_t kFirstShare = 8;
 
 bool TwoCores()
 {
@@ -406,20 +425,21 @@ std::size_t SafeCut(std::u16string_view input, std::size_t at)
 
 // Interleaves on two threads, the second one taking the second part with the
 // words it would reach after the first part. That holds only if every unit
-// of the first part is a character of its own (one word, two output units);
-// if one is not, the calling thread goes on with the second part itself, as
-// if on one thread all along.
+// of the first part is a character of its own (one word, two output units),
+// which the calling thread learns from its own part as it goes: nothing is
+// scanned twice. If one is not, it throws the second thread's work away and
+// goes on with the second part itself, as if on one thread all along.
 template <bool Clusters>
 std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
                                    const detail::KindTable &table, detail::FillerStream &stream)
 {
     const std::size_t cut = SafeCut(input, input.size() / 16 * kFirstShare);
-    const std::u16string_view first = input.substr(0, cut);
     const detail::WordSource words = stream.Words();
     std::uint64_t word = stream.NextWord();
 
     std::vector<char16_t *> secondReplacements;
-    std::uint64_t secondWord = word + cut;
+    const std::uint64_t secondStart = word + cut;
+    std::uint64_t secondWord = secondStart;
     std::size_t secondWritten = 0;
     bool secondDone = false;
     std::thread helper;
@@ -428,9 +448,8 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
                                    64); // about twice the expected count
         helper = std::thread([&]() noexcept {
             try {
-                if (HasUnitsThatNeedCare<Clusters>(first))
-                    return;
-                // A fresh cursor: what precedes the cut cannot join what follows it.
+                // A fresh cursor: what precedes the cut cannot join what
+                // follows it if the first part is all one-unit characters.
                 Progress second;
                 second.at = cut;
                 secondWritten = InterleaveSpan<Clusters>(input, input.size(), second, out + 2 * cut,
@@ -449,7 +468,7 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
                                                    detail::ReplaceAtOnce{stream, table});
     if (helper.joinable())
         helper.join();
-    if (secondDone && progress.at == cut && written == 2 * cut) {
+    if (secondDone && progress.at == cut && written == 2 * cut && word == secondStart) {
         for (char16_t *filler : secondReplacements)
             *filler = stream.Replacement(table);
         written += secondWritten;
