@@ -5,6 +5,7 @@
 #include "links/WebLinks.h"
 #include "winui/AboutPicture.h"
 #include "winui/ControlParent.h"
+#include "winui/TextView.h"
 #include "winui/WideText.h"
 #include "winui/WindowFont.h"
 
@@ -50,8 +51,10 @@ WindowClass ClassOf(ControlKind kind)
     case ControlKind::GroupBox:
         return {L"BUTTON", BS_GROUPBOX, WS_EX_CONTROLPARENT};
     case ControlKind::Memo:
-        // No ES_AUTOHSCROLL: long lines wrap at the box's edge.
-        return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
+        // The box of our own that lays out only what is in view (the class name
+        // comes with the instance); the edit control's style bits, which it
+        // reads as the edit control does. No ES_AUTOHSCROLL: lines wrap.
+        return {nullptr, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
                 WS_EX_CLIENTEDGE};
     case ControlKind::RadioButton:
         return {L"BUTTON", BS_AUTORADIOBUTTON, 0};
@@ -214,6 +217,8 @@ void TForm1::CreateControls()
             const RECT area = PageArea(parent);
             bounds = {area.left, area.top, area.right - area.left, area.bottom - area.top};
         }
+        if (spec.kind == ControlKind::Memo)
+            windowClass.name = varnelo::win::TextViewClassName(instance_);
         const bool visible = spec.visible && (spec.kind != ControlKind::TabSheet ||
                                               TabCtrl_GetItemCount(parent) == 1);
         const std::wstring text =
@@ -299,14 +304,11 @@ void TForm1::Button3Click()
 
 void TForm1::Button5Click()
 {
-    const std::wstring input = varnelo::win::WindowText(Memo1);
     const varnelo::TSuffixKind kind = CheckedSuffixKind();
-    SetWindowTextW(Memo2, L"");
-    // wchar_t is UTF-16 on Windows: the core reads the text where it lies.
-    const std::u16string kept = varnelo::DropLineBreaks(
-        std::u16string_view(reinterpret_cast<const char16_t *>(input.data()), input.size()));
-    const std::u16string output = varnelo::InterleaveText(kept, kind);
-    SetWindowTextW(Memo2, reinterpret_cast<const wchar_t *>(output.c_str()));
+    SetWindowTextW(Memo2, L""); // the earlier output's memory goes first
+    // The core reads the input where it lies, and the box takes the result over.
+    const std::u16string kept = varnelo::DropLineBreaks(varnelo::win::TextViewText(Memo1));
+    varnelo::win::SetTextViewText(Memo2, varnelo::InterleaveText(kept, kind));
 }
 
 void TForm1::ShowPage(int index)
