@@ -4,6 +4,7 @@
 # file of mixed CJK and ASCII text.
 # Usage: bench/cli_throughput.sh [path/to/varnelo-cli] [--big]
 #   --big also runs varnelo-cli on a 1 GB input, for its peak memory.
+#   A Windows varnelo-cli.exe runs under Wine (started before the timing).
 set -euo pipefail
 cli=${1:-build/release/cli/varnelo-cli}
 big=${2:-}
@@ -23,6 +24,14 @@ while size < 38_000_000:
 open(sys.argv[1], "w", encoding="utf-8").write("".join(parts))
 PY
 bytes=$(stat -c %s "$work/input.txt")
+runner=("$cli")
+case $cli in
+*.exe)
+  runner=(wine "$cli")
+  export WINEDEBUG=-all
+  wine "$cli" --version >/dev/null # the prefix and Wine's services up first
+  ;;
+esac
 
 measure() { # name, then the command; stdin is the input, stdout is discarded
   local name=$1; shift
@@ -37,7 +46,7 @@ measure() { # name, then the command; stdin is the input, stdout is discarded
 printf 'input: %.1f MB of mixed CJK and ASCII\n' "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')"
 measure cat cat
 for kind in digit lower upper mixed; do
-  measure "varnelo-cli -k $kind" "$cli" -k "$kind"
+  measure "varnelo-cli -k $kind" "${runner[@]}" -k "$kind"
 done
 measure python python3 -c "import sys, random; a = '1234567890abcdefghijklmnopqrstuvwxyz'; t = sys.stdin.read().replace('\r\n', '').replace('\n', ''); c = random.choices(a, k=len(t)); sys.stdout.write(''.join(x + y for x, y in zip(t, c)))"
 measure perl perl -CSD -pe 'chomp; s/(.)/$1.(0..9,"a".."z")[rand 36]/ges'
@@ -49,5 +58,5 @@ if [ "$big" = --big ]; then
   bytes=$(stat -c %s "$work/input.txt")
   printf 'input: %.1f MB\n' "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')"
   measure cat cat
-  measure "varnelo-cli -k mixed" "$cli" -k mixed
+  measure "varnelo-cli -k mixed" "${runner[@]}" -k mixed
 fi
