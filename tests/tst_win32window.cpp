@@ -204,6 +204,12 @@ TEST_CASE("Tab visits the controls in the layout's order")
         at = GetNextDlgTabItem(window.form.Handle, at, FALSE);
         CHECK(at == expected[i % std::size(expected)]);
     }
+    // Once another option is checked, Tab enters the group there.
+    Click(window.form.RadioButton3);
+    CHECK(GetNextDlgTabItem(window.form.Handle, window.form.Memo1, FALSE) ==
+          window.form.RadioButton3);
+    CHECK(GetNextDlgTabItem(window.form.Handle, window.form.RadioButton3, FALSE) ==
+          window.form.Button5);
 }
 
 TEST_CASE("the about page shows the label in its larger font")

@@ -245,7 +245,8 @@ void TForm1::CreateControls()
         SetWindowPos(option, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(Button5, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowLongPtrW(RadioButton1, GWL_STYLE,
-                      GetWindowLongPtrW(RadioButton1, GWL_STYLE) | WS_GROUP | WS_TABSTOP);
+                      GetWindowLongPtrW(RadioButton1, GWL_STYLE) | WS_GROUP);
+    MoveTabStopToCheckedOption();
     SetWindowLongPtrW(Button5, GWL_STYLE,
                       GetWindowLongPtrW(Button5, GWL_STYLE) | WS_GROUP | WS_TABSTOP);
     TabCtrl_SetCurSel(PageControl1, 0);
@@ -329,6 +330,18 @@ void TForm1::OnCommand(HWND control, UINT notification)
         Button3Click();
     else if (control == Button5)
         Button5Click();
+    else
+        MoveTabStopToCheckedOption();
+}
+
+void TForm1::MoveTabStopToCheckedOption()
+{
+    // Tab enters the options at the checked one, as in the system's dialogs.
+    for (const HWND option : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+        const LONG_PTR style = GetWindowLongPtrW(option, GWL_STYLE);
+        const bool checked = SendMessageW(option, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        SetWindowLongPtrW(option, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    }
 }
 
 bool TForm1::TranslateAccelerator(MSG &message)

@@ -66,6 +66,7 @@ private:
     HWND TForm1::*MemberFor(std::string_view name) const;
     void ShowPage(int index);
     void OnCommand(HWND control, UINT notification);
+    void MoveTabStopToCheckedOption();
 
     HINSTANCE instance_;
     HFONT windowFont_ = nullptr;
