@@ -133,3 +133,36 @@ TEST_CASE("of twenty simultaneous starts exactly one keeps a window")
         CHECK(result.exitCode == 0);
     }
 }
+
+namespace {
+
+HWND FindMessageBox(const std::wstring &caption, int timeoutMs = 30000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (const HWND box = FindWindowW(L"#32770", caption.c_str()); box && IsWindowVisible(box))
+            return box;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_CASE("a guard that cannot be set up is reported in one message box, and the end is 1")
+{
+    CloseAll();
+    // Another kind of object under the guard's name makes CreateMutexW fail.
+    const HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, L"xxxxxxxxxxx");
+    REQUIRE(squatter != nullptr);
+    ChildProcess program(kProgram, {});
+    const HWND box = FindMessageBox(L"xxxxxxxxxxx");
+    CHECK(box != nullptr);
+    CHECK(MainWindows().empty());
+    if (box)
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    const ProcessResult result = program.Wait(30000);
+    CHECK_FALSE(result.timedOut);
+    CHECK(result.exitCode == 1);
+    CHECK(MainWindows().empty());
+    CloseHandle(squatter);
+}
