@@ -11,8 +11,10 @@ namespace {
 constexpr std::size_t kBlock = 4096;
 // Line starts per page.
 constexpr std::size_t kPage = 4096;
-// Up to this much text is laid out on the caller's thread, at once.
+// Up to this much text is laid out on the caller's thread, at once; of a
+// longer one, this many lines.
 constexpr std::size_t kLayoutHere = 1 << 16;
+constexpr std::size_t kLinesHere = 128;
 // How often the window hears about progress.
 constexpr long long kProgressEveryMs = 40;
 
@@ -248,13 +250,19 @@ void LineLayout::Start(std::size_t restartLine)
     known_.store(pending_, std::memory_order_release);
     done_.store(false, std::memory_order_release);
     lastPublish_ = 0;
-    if (size - restartPosition_ <= kLayoutHere) {
-        here_ = true;
-        Run(restartLine);
-        here_ = false;
+    // A short text, and the first lines of a long one, are laid out here: the
+    // box can then be drawn at once, however busy the machine is.
+    here_ = true;
+    Run(size - restartPosition_ <= kLayoutHere ? SIZE_MAX : pending_ + kLinesHere);
+    here_ = false;
+    if (Done())
         return;
-    }
-    worker_ = std::thread([this, restartLine] { Run(restartLine); });
+    // Any line start will do to go on from: what follows it depends on nothing before.
+    const std::size_t resumeLine = pending_ - 1;
+    restartPosition_ = LineSlotValue(resumeLine);
+    pending_ = resumeLine + 1;
+    known_.store(pending_, std::memory_order_release);
+    worker_ = std::thread([this] { Run(SIZE_MAX); });
     if (std::thread::hardware_concurrency() > 1)
         helper_ = std::thread([this] { HelpWithBreaks(); });
 }
@@ -352,9 +360,8 @@ int LineLayout::Advance(std::size_t at, std::size_t &length, int x) const
     return advances_.At(text_, at, length);
 }
 
-void LineLayout::Run(std::size_t startLine)
+void LineLayout::Run(std::size_t untilLines)
 {
-    (void)startLine;
     const std::u16string_view text = text_;
     const std::size_t size = text.size();
     std::size_t readyUntil = restartPosition_;
@@ -392,7 +399,7 @@ void LineLayout::Run(std::size_t startLine)
     };
 
     while (position < size) {
-        if (stop_.load(std::memory_order_relaxed))
+        if (stop_.load(std::memory_order_relaxed) || pending_ >= untilLines)
             return;
         const char16_t unit = text[position];
         if (IsLineBreak(unit)) {

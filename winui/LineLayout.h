@@ -126,7 +126,7 @@ public:
 private:
     void Stop();
     void Start(std::size_t restartLine);
-    void Run(std::size_t startLine);
+    void Run(std::size_t untilLines);
     void HelpWithBreaks();
     void EnsureFlags(std::size_t position, std::size_t &readyUntil);
     bool ComputeBlock(std::size_t block, bool wait);
