@@ -2,6 +2,7 @@
 
 #include "cli/OutputSink.h"
 #include "cli/Platform.h"
+#include "cli/PrintableText.h"
 #include "cli/ProgressDisplay.h"
 #include "cli/Utf8Validator.h"
 #include "interleave/RandomSources.h"
@@ -20,7 +21,7 @@ std::string DisplayName(const std::string &input)
 
 int Fail(int status, const std::string &message)
 {
-    platform::WriteToStandardError("varnelo-cli: " + message + "\n");
+    platform::WriteToStandardError("varnelo-cli: " + PrintableText(message) + "\n");
     return status;
 }
 

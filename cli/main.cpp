@@ -1,5 +1,6 @@
 // varnelo-cli: the interleaving core for scripts and batches.
 #include "cli/Platform.h"
+#include "cli/PrintableText.h"
 #include "cli/Run.h"
 
 #include <CLI/CLI.hpp>
@@ -50,8 +51,9 @@ int main(int argc, char **argv)
     } catch (const CLI::Success &success) {
         return app.exit(success);
     } catch (const CLI::ParseError &failure) {
-        platform::WriteToStandardError("varnelo-cli: " + std::string(failure.what()) +
-                                       " (see varnelo-cli --help)\n");
+        platform::WriteToStandardError(
+            "varnelo-cli: " + varnelo::cli::PrintableText(failure.what()) +
+            " (see varnelo-cli --help)\n");
         return varnelo::cli::kBadInput;
     }
 

@@ -576,3 +576,44 @@ TEST_CASE("--version and --help")
         CHECK(Contains(help.out, option));
     }
 }
+
+// A message that quotes the input or names a file shows a control character
+// as U+XXXX, never raw: the terminal would act on it (ESC starts an escape
+// sequence, and 0x9B is one on its own).
+TEST_CASE("messages show control characters as U+XXXX")
+{
+    struct Row {
+        std::string name;
+        Arguments arguments;
+        std::string input;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"escape", {"--restore"}, "a\x1B[2J", "\"U+001B\" is not a filler"},
+        {"tab", {"--restore"}, "a\t", "\"U+0009\" is not a filler"},
+        {"delete", {"--restore"}, "a\x7F", "\"U+007F\" is not a filler"},
+        {"C1 control", {"--restore"}, "a\xC2\x9B", "\"U+009B\" is not a filler"},
+        {"first C1 control", {"--restore"}, "a\xC2\x80", "\"U+0080\" is not a filler"},
+        {"a character after the controls stays", {"--restore"}, "a\xC2\xA0", "\"\xC2\xA0\""},
+        {"a file name",
+         {"missing\x1B]0;title\x07\n.txt"},
+         "",
+         "missingU+001B]0;titleU+0007U+000A.txt: "},
+        {"an unknown kind", {"-k", "\x1B[31m"}, "", "U+001B[31m"},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const ProcessResult result = RunCli(row.arguments, row.input);
+        CHECK(result.exitCode != 0);
+        CHECK_MESSAGE(Contains(result.err, row.shown), result.err);
+        CHECK(Lines(result.err) == 1);
+        const std::string message = result.err.substr(0, result.err.size() - 1);
+        const bool raw = std::any_of(message.begin(), message.end(), [](char byte) {
+            const auto code = static_cast<unsigned char>(byte);
+            return code < 0x20 || code == 0x7F;
+        });
+        CHECK_FALSE(raw);
+        CHECK_FALSE(Contains(message, "\xC2\x9B"));
+        CHECK_FALSE(Contains(message, "\xC2\x80"));
+    }
+}
