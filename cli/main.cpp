@@ -2,6 +2,7 @@
 #include "cli/Platform.h"
 #include "cli/PrintableText.h"
 #include "cli/Run.h"
+#include "cli/SeedArgument.h"
 
 #include <CLI/CLI.hpp>
 
@@ -31,7 +32,7 @@ int main(int argc, char **argv)
     app.allow_windows_style_options(false);
     varnelo::cli::RunOptions options;
     std::string kindName;
-    std::uint64_t seed = 0;
+    std::string seedText;
     bool keepLines = false;
     bool restore = false;
     app.add_option("-k,--kind", kindName,
@@ -39,7 +40,9 @@ int main(int argc, char **argv)
         ->check(CLI::IsMember(kinds));
     app.add_flag("--keep-lines", keepLines,
                  "Interleave (or restore) each line on its own and keep its line break");
-    app.add_option("--seed", seed, "Seed the fillers for reproducible output");
+    app.add_option("--seed", seedText,
+                   "Seed the fillers for reproducible output: a decimal number from 0 to "
+                   "18446744073709551615");
     app.add_flag("--restore", restore, "Take the fillers out of an interleaved text");
     app.add_option("-o,--output", options.output,
                    "Write to FILE, replacing it only when everything succeeded");
@@ -62,7 +65,15 @@ int main(int argc, char **argv)
     options.process.keepLines = keepLines;
     if (!kindName.empty())
         options.process.kind = kinds.at(kindName);
-    if (app.count("--seed") > 0)
-        options.seed = seed;
+    if (app.count("--seed") > 0) {
+        options.seed = varnelo::cli::ParseSeed(seedText);
+        if (!options.seed) {
+            platform::WriteToStandardError(
+                "varnelo-cli: --seed: \"" + varnelo::cli::PrintableText(seedText) +
+                "\" is not a decimal number from 0 to 18446744073709551615 (see varnelo-cli "
+                "--help)\n");
+            return varnelo::cli::kBadInput;
+        }
+    }
     return varnelo::cli::Run(options);
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -574,6 +575,62 @@ TEST_CASE("--version and --help")
     for (const std::string option : {"--kind", "--keep-lines", "--seed", "--restore", "--output"}) {
         CAPTURE(option);
         CHECK(Contains(help.out, option));
+    }
+}
+
+// --seed is a decimal number from 0 to 2^64 - 1, written with digits only;
+// leading zeros change nothing. Anything else is refused, never wrapped,
+// clamped or read in another base.
+TEST_CASE("--seed takes decimal digits only")
+{
+    struct Row {
+        std::string name;
+        std::string seed;
+        std::optional<std::uint64_t> value; // none: refused
+    };
+    const Row rows[] = {
+        {"zero", "0", 0},
+        {"a small number", "5", 5},
+        {"leading zeros", "007", 7},
+        {"leading zero is not octal", "010", 10},
+        {"the largest", "18446744073709551615", 18446744073709551615ULL},
+        {"one past the largest", "18446744073709551616", std::nullopt},
+        {"far past the largest", "99999999999999999999999", std::nullopt},
+        {"negative", "-1", std::nullopt},
+        {"negative zero", "-0", std::nullopt},
+        {"plus sign", "+5", std::nullopt},
+        {"hexadecimal", "0x10", std::nullopt},
+        {"exponent", "1e3", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"leading space", " 5", std::nullopt},
+        {"trailing space", "5 ", std::nullopt},
+        {"letters", "abc", std::nullopt},
+        {"fullwidth digit", Utf8(u"\uFF15"), std::nullopt},
+    };
+    const std::string input = "seeded";
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        for (const Arguments &arguments :
+             {Arguments{"--seed", row.seed}, Arguments{"--seed=" + row.seed}}) {
+            const std::string command = Joined(arguments);
+            CAPTURE(command);
+            const ProcessResult result = RunCli(arguments, input);
+            if (row.value) {
+                CHECK(result.exitCode == 0);
+                CHECK(result.err == "");
+                CHECK(result.out == Reference(input, TSuffixKind::skDigit, *row.value));
+            } else {
+                CHECK(result.exitCode == 2);
+                CHECK(result.out == "");
+                // "--seed=" with nothing after it is refused by the option parser itself.
+                const std::string message =
+                    arguments.size() == 1 && row.seed.empty()
+                        ? "--seed"
+                        : "--seed: \"" + row.seed + "\" is not a decimal number";
+                CHECK_MESSAGE(Contains(result.err, message), result.err);
+                CHECK(Lines(result.err) == 1);
+            }
+        }
     }
 }
 
