@@ -1,6 +1,7 @@
 #include "winui/TextView.h"
 
 #include "winui/Clipboard.h"
+#include "winui/EditFrame.h"
 #include "winui/LineBreaks.h"
 #include "winui/LineLayout.h"
 
@@ -40,7 +41,7 @@ std::u16string_view Units(const wchar_t *text)
 class TextView {
 public:
     explicit TextView(HWND window)
-        : window_(window),
+        : window_(window), frame_(window),
           advances_([this](std::u16string_view character) { return Measure(character); }),
           layout_(FindLineBreaks, advances_)
     {
@@ -560,6 +561,7 @@ private:
     void DrawLine(HDC dc, std::size_t line, int y);
 
     HWND window_;
+    EditFrame frame_;
     HDC measureDc_ = nullptr;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
@@ -663,6 +665,12 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_NCPAINT:
+        return frame_.Paint(wParam);
+    case WM_THEMECHANGED:
+        frame_.Reopen();
+        frame_.Refresh();
+        return 0;
     case WM_SIZE:
         Resize();
         return 0;
@@ -807,11 +815,13 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         UpdateCaret();
         ShowCaret(window_);
         InvalidateRect(window_, nullptr, FALSE);
+        frame_.Refresh();
         Notify(EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         DestroyCaret();
         InvalidateRect(window_, nullptr, FALSE);
+        frame_.Refresh();
         Notify(EN_KILLFOCUS);
         return 0;
     case WM_KEYDOWN:
