@@ -123,8 +123,11 @@ int Run(const RunOptions &options)
     progress.Clear();
     if (const auto bad = validator.Finish())
         return Fail(kBadInput, InvalidUtf8(inputs, *bad) + " (the text ends inside a character)");
-    if (const auto bad = processor.Finish())
+    std::size_t last = 0; // the last character's filler
+    if (const auto bad = processor.Finish(processed.get(), last))
         return Fail(kBadInput, NotInterleaved(*bad));
+    if (!output.Write({reinterpret_cast<const char *>(processed.get()), last}, error))
+        return Fail(kIoFailure, error);
     if (!output.Commit(error))
         return Fail(kIoFailure, error);
     return kSuccess;

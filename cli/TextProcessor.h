@@ -1,10 +1,16 @@
 // What varnelo-cli does to the text, piece by piece, in UTF-8: follow every
 // character with a filler, or restore an interleaved text by taking the
-// fillers out. Pieces hold whole, valid characters and may be cut anywhere
-// between them. The fillers come from the core's generator in the order the
-// window draws them, so that a seed gives the window's result.
+// fillers out. A character is a grapheme cluster as in the window (or, on
+// request, a code point). Pieces hold whole, valid code points and may be cut
+// anywhere between them, also inside a cluster: what the segmenter knows goes
+// on to the next piece, and a cluster's filler is written once the next code
+// point (or the end) shows that the cluster is complete. The fillers come from
+// the core's generator in the order the window draws them, so that a seed
+// gives the window's result.
 #pragma once
 
+#include "interleave/GraphemeBreak.h"
+#include "interleave/Interleave.h"
 #include "interleave/RandomSources.h"
 
 #include <array>
@@ -22,10 +28,11 @@ struct ProcessOptions {
     Direction direction = Direction::Generate;
     std::optional<TSuffixKind> kind; // Generate: digits when unset; Restore: any kind
     bool keepLines = false;
+    TTextUnit unit = TTextUnit::tuGrapheme;
 };
 
 struct RestoreError {
-    std::uint64_t characterOffset; // counted in characters from the start of the input
+    std::uint64_t characterOffset; // counted in code points from the start of the input
     std::string problem;
 };
 
@@ -38,25 +45,39 @@ public:
     std::optional<RestoreError> Process(std::span<const std::uint8_t> piece, std::uint8_t *out,
                                         std::size_t &written);
 
-    // At the end of the input: a character still waiting for its filler is an error.
-    std::optional<RestoreError> Finish() const;
+    // At the end of the input: writes what still waits to out (which must
+    // hold 4 bytes): the last character's filler, when generating. When
+    // restoring, a character still waiting for its filler is an error.
+    std::optional<RestoreError> Finish(std::uint8_t *out, std::size_t &written);
 
 private:
     std::size_t Generate(std::span<const std::uint8_t> piece, std::uint8_t *out);
     std::optional<RestoreError> Restore(std::span<const std::uint8_t> piece, std::uint8_t *out,
                                         std::size_t &written);
+    std::uint8_t NextFiller();
+    void RefillFillers();
 
     ProcessOptions options_;
     TSuffixKind kind_;
+    bool clusters_;
 
-    // Fillers drawn ahead in bulk; unused ones at the end change nothing.
+    // Where the text stands: the segmenter's memory, and whether the last
+    // cluster is still open (its filler not yet written, or not yet read).
+    detail::GraphemeCursor cursor_;
+    bool open_ = false;
+
+    // Fillers drawn ahead in bulk, as bytes (every filler is ASCII); unused
+    // ones at the end change nothing.
     static constexpr std::size_t kFillerBatch = 4096;
-    std::array<char16_t, kFillerBatch> fillers_{};
-    std::size_t nextFiller_ = kFillerBatch;
+    std::array<char16_t, kFillerBatch> drawn_{};
+    std::array<std::uint8_t, kFillerBatch> fillers_{};
+    std::size_t fillerCount_ = 0;
+    std::size_t nextFiller_ = 0;
 
-    // Restore: the bytes that may stand as fillers.
+    // Restore: the bytes that may stand as fillers; a byte that may be a
+    // filler or may belong to the cluster, until the next code point tells.
     std::array<bool, 256> allowedFiller_{};
-    bool expectingFiller_ = false;
+    std::optional<std::uint8_t> undecided_;
     std::uint64_t characterOffset_ = 0;
     std::uint64_t lastCharacterOffset_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "cli/Utf8Validator.h"
 
+#include "cli/ValidPrefix.h"
+
 #include <array>
 #include <cstring>
 
@@ -118,6 +120,8 @@ std::optional<DecodeError> Utf8Validator::Validate(std::span<const std::uint8_t>
     const std::size_t bodyStart = at;
 
     while (at < size) {
+        // Most of a chunk at vector speed; the rest, and wherever that stops, below.
+        at += ValidUtf8Prefix(data + at, size - at);
         // Runs of ASCII eight bytes at a time; other characters checked from a
         // table of lead bytes with masks, not with branches that mixed text
         // would mispredict. Anything unusual goes the careful way below.

@@ -24,6 +24,9 @@ int main(int argc, char **argv)
                                                       {"lower", TSuffixKind::skLowerLetter},
                                                       {"upper", TSuffixKind::skUpperLetter},
                                                       {"mixed", TSuffixKind::skDigitOrLetter}};
+    using varnelo::TTextUnit;
+    const std::map<std::string, TTextUnit> units = {{"grapheme", TTextUnit::tuGrapheme},
+                                                    {"code-point", TTextUnit::tuCodePoint}};
 
     CLI::App app("Follows every character of a UTF-8 text with a random filler, or takes the "
                  "fillers out again.",
@@ -38,6 +41,12 @@ int main(int argc, char **argv)
     app.add_option("-k,--kind", kindName,
                    "Filler kind: digit (default), lower, upper or mixed (digits and lowercase)")
         ->check(CLI::IsMember(kinds));
+    std::string unitName = "grapheme";
+    app.add_option("--unit", unitName,
+                   "What one filler follows: grapheme (default; a character as a reader sees "
+                   "it, such as an emoji with its skin tone or a letter with its accents) or "
+                   "code-point; --restore needs the unit the text was made with")
+        ->check(CLI::IsMember(units));
     app.add_flag("--keep-lines", keepLines,
                  "Interleave (or restore) each line on its own and keep its line break");
     app.add_option("--seed", seedText,
@@ -63,6 +72,7 @@ int main(int argc, char **argv)
     options.process.direction =
         restore ? varnelo::cli::Direction::Restore : varnelo::cli::Direction::Generate;
     options.process.keepLines = keepLines;
+    options.process.unit = units.at(unitName);
     if (!kindName.empty())
         options.process.kind = kinds.at(kindName);
     if (app.count("--seed") > 0) {

@@ -87,15 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Restore on arbitrary text: an error or a result, never a crash.
     cli::TextProcessor arbitrary({cli::Direction::Restore, std::nullopt, keepLines});
     Bytes ignored;
+    std::uint8_t last[4];
+    std::size_t lastBytes = 0;
     if (ProcessInPieces(arbitrary, text, chunk, ignored))
-        (void)arbitrary.Finish();
+        (void)arbitrary.Finish(last, lastBytes);
 
-    // Generate then restore gives back the text without line breaks.
-    cli::TextProcessor generate({cli::Direction::Generate, kind, false});
-    cli::TextProcessor restore({cli::Direction::Restore, kind, false});
+    // Generate then restore gives back the text without line breaks, for
+    // clusters and for code points.
+    const TTextUnit unit = (control & 0x40) != 0 ? TTextUnit::tuCodePoint : TTextUnit::tuGrapheme;
+    cli::TextProcessor generate({cli::Direction::Generate, kind, false, unit});
+    cli::TextProcessor restore({cli::Direction::Restore, kind, false, unit});
     Bytes generated, restored;
     ProcessInPieces(generate, text, chunk, generated);
-    if (!ProcessInPieces(restore, generated, chunk, restored) || restore.Finish() ||
+    if (generate.Finish(last, lastBytes))
+        std::abort();
+    generated.insert(generated.end(), last, last + lastBytes);
+    if (!ProcessInPieces(restore, generated, chunk, restored) || restore.Finish(last, lastBytes) ||
         restored != WithoutLineBreaks(text))
         std::abort();
     return 0;

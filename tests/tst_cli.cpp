@@ -5,6 +5,7 @@
 #include "tests/FillerPattern.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DoctestStrings.h"
+#include "tests/support/EmbeddedFile.h"
 #include "tests/support/SystemFacts.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/ThisProgram.h"
@@ -17,7 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace varnelo;
@@ -119,6 +122,18 @@ std::string Joined(const Arguments &arguments)
     for (const std::string &argument : arguments)
         line += (line.empty() ? "" : " ") + argument;
     return line;
+}
+
+std::vector<std::string_view> SplitLines(std::span<const std::uint8_t> bytes)
+{
+    std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
 }
 
 bool Contains(const std::string &text, const std::string &piece)
@@ -265,6 +280,14 @@ TEST_CASE("chunk boundaries")
     for (std::size_t split = 1; split <= 3; ++split)
         rows.push_back({"4-byte sequence, " + std::to_string(split) + " byte(s) in the first chunk",
                         std::string(chunk - split, 'x') + "\xF0\x9F\x98\x80tail"});
+    // Clusters that the read boundary cuts: the second chunk goes on with them.
+    rows.push_back({"thumb in the first chunk, its skin tone in the next",
+                    std::string(chunk - 4, 'x') + Utf8(u"👍🏻tail")});
+    rows.push_back({"ZWJ sequence across the boundary",
+                    std::string(chunk - 5, 'x') + Utf8(u"👨‍👩‍👧!")});
+    rows.push_back({"flag across the boundary", std::string(chunk - 4, 'x') + Utf8(u"🇨🇳🇺🇸")});
+    rows.push_back({"letter, CR LF, accent across the boundary",
+                    std::string(chunk - 2, 'x') + Utf8(u"e\r\n\u0301z")});
     for (const Row &row : rows) {
         CAPTURE(row.name);
         const test::TemporaryDirectory dir;
@@ -350,6 +373,198 @@ TEST_CASE("restore undoes generate")
             const ProcessResult restored = RunCli(restoreArguments, generated.out);
             CHECK(restored.exitCode == 0);
             CHECK(restored.out == expected);
+        }
+    }
+}
+
+// Characters as a reader sees them, made and taken apart again; with
+// --unit code-point, one filler per code point as before.
+TEST_CASE("--unit: clusters by default, code points on request")
+{
+    struct Row {
+        const char *name;
+        Arguments arguments;
+        std::string input;
+        std::u16string expected; // '#' stands for one digit
+    };
+    const Row rows[] = {
+        {"thumb with skin tone, flag", {}, Utf8(u"好👍🏻🇨🇳"), u"好#👍🏻#🇨🇳#"},
+        {"family, keycap, accent",
+         {},
+         Utf8(u"👨‍👩‍👧1️⃣e\u0301"),
+         u"👨‍👩‍👧#1️⃣#e\u0301#"},
+        {"explicitly", {"--unit", "grapheme"}, Utf8(u"🇨🇳"), u"🇨🇳#"},
+        {"code points",
+         {"--unit", "code-point"},
+         Utf8(u"好👍🏻🇨🇳"),
+         u"好#👍#🏻#🇨#🇳#"},
+        {"a dropped line break leaves the accent on its letter", {}, "e\n\xCC\x81", u"e\u0301#"},
+        {"a kept line break parts them", {"--keep-lines"}, "e\n\xCC\x81", u"e#\n\u0301#"},
+        {"a mark at the start stands alone", {}, Utf8(u"\u0301\u200Da"), u"\u0301\u200D#a#"},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const ProcessResult result = RunCli(row.arguments, row.input);
+        CHECK(result.exitCode == 0);
+        CHECK(result.err == "");
+        CHECK_MESSAGE(test::MatchesFillerPattern(test::Utf16(result.out), row.expected, kDigits),
+                      result.out);
+    }
+    const ProcessResult bad = RunCli({"--unit", "word"}, "ab");
+    CHECK(bad.exitCode == 2);
+    CHECK_MESSAGE(Contains(bad.err, "--unit"), bad.err);
+}
+
+TEST_CASE("--unit: restore takes out one filler per cluster")
+{
+    struct Row {
+        const char *name;
+        Arguments arguments;
+        std::string input;
+        int status;
+        std::string output; // for status 0; else a piece of the message
+    };
+    const Row rows[] = {
+        {"clusters", {}, Utf8(u"👍🏻1🇨🇳2e\u03013"), 0, Utf8(u"👍🏻🇨🇳e\u0301")},
+        {"a prepended mark joins a letter that is not the filler",
+         {},
+         Utf8(u"\u0600a1\u06002\t3"),
+         0,
+         Utf8(u"\u0600a\u0600\t")},
+        {"code points", {"--unit", "code-point"}, Utf8(u"👍1🏻2"), 0, Utf8(u"👍🏻")},
+        {"clusters read as code points",
+         {"--unit", "code-point"},
+         Utf8(u"👍🏻1"),
+         2,
+         "character offset 1"},
+        {"a cluster without its filler", {}, Utf8(u"👍🏻1🇨🇳"), 2, "character offset 3"},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        Arguments arguments{"--restore"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProcessResult result = RunCli(arguments, row.input);
+        CHECK(result.exitCode == row.status);
+        if (row.status == 0)
+            CHECK(result.out == row.output);
+        else
+            CHECK_MESSAGE(Contains(result.err, row.output), result.err);
+    }
+
+    // restore(generate(x)) is x without its line breaks, for every unit and kind.
+    std::string text =
+        Utf8(u"好👍🏻🇨🇳👨‍👩‍👧1️⃣e\u0301 नमस्ते "
+             u"ที่นี่ "
+             u"\u1100\u1161\u11A8");
+    text += Utf8(u"\u0600a\u0600\t\u200D\u0301x\r\n\u0301y\n") + "\0end"s;
+    const std::string expected = Replaced(Replaced(text, "\r", ""), "\n", "");
+    for (const char *unit : {"grapheme", "code-point"}) {
+        for (const char *kind : {"digit", "lower", "upper", "mixed"}) {
+            CAPTURE(unit);
+            CAPTURE(kind);
+            const ProcessResult generated = RunCli({"--unit", unit, "-k", kind}, text);
+            CHECK(generated.exitCode == 0);
+            const ProcessResult restored = RunCli({"--restore", "--unit", unit}, generated.out);
+            CHECK(restored.exitCode == 0);
+            CHECK(restored.out == expected);
+        }
+    }
+}
+
+// With a seed, the window's bytes for text full of clusters, however the
+// input arrives, and the core's code points with --unit code-point; every
+// emoji sequence Unicode lists comes back whole.
+TEST_CASE("--unit: the window's bytes for text full of clusters")
+{
+    const std::u16string clusters[] = {
+        u"👍🏻", u"🇨🇳",   u"👨‍👩‍👧", u"1️⃣",
+        u"e\u0301",  u"\r\n", u"\u0915\u093F",       u"\u1100\u1161\u11A8"};
+    std::u16string text;
+    for (std::size_t i = 0; text.size() < 300000; ++i)
+        text += i % 7 == 3 ? clusters[i % std::size(clusters)]
+                           : std::u16string(1, static_cast<char16_t>(i % 3 == 0 ? 0x4F60 + i % 50
+                                                                                : u'a' + i % 26));
+    const std::string input = Utf8(text);
+    const std::string expected = Reference(input, TSuffixKind::skLowerLetter, 12);
+    CHECK(Difference(RunCli({"--seed", "12", "-k", "lower"}, input).out, expected) == "same");
+    CHECK(Difference(RunCli({"--seed", "12", "-k", "lower"}, input, 4093).out, expected) == "same");
+    SeedRandom(12);
+    const std::string codePoints = Utf8(
+        InterleaveText(DropLineBreaks(text), TSuffixKind::skLowerLetter, TTextUnit::tuCodePoint));
+    CHECK(Difference(RunCli({"--seed", "12", "-k", "lower", "--unit", "code-point"}, input).out,
+                     codePoints) == "same");
+
+    std::string sequences;
+    for (const std::string_view line : SplitLines(test::EmbeddedFile("emoji-test.txt"))) {
+        const std::size_t semicolon = line.find(';');
+        if (line.empty() || line[0] == '#' || semicolon == std::string_view::npos ||
+            line.find("; fully-qualified") == std::string_view::npos)
+            continue;
+        std::u16string sequence;
+        std::string codes(line.substr(0, semicolon));
+        for (std::size_t at = 0, end = 0;
+             (at = codes.find_first_not_of(' ', end)) != std::string::npos;) {
+            end = std::min(codes.find(' ', at), codes.size());
+            const auto code =
+                static_cast<char32_t>(std::stoul(codes.substr(at, end - at), nullptr, 16));
+            if (code >= 0x10000) {
+                sequence += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+                sequence += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+            } else {
+                sequence += static_cast<char16_t>(code);
+            }
+        }
+        sequences += Utf8(sequence);
+    }
+    CHECK(sequences.size() > 30000);
+    CHECK(Difference(RunCli({"--seed", "13"}, sequences).out,
+                     Reference(sequences, TSuffixKind::skDigit, 13)) == "same");
+}
+
+// Long input is checked many bytes at a time: every kind of bad sequence,
+// and the valid sequences at the edges of the ranges, at every place in a
+// block of the vector check, give what the byte-by-byte check gives.
+TEST_CASE("invalid UTF-8 deep in the input")
+{
+    struct Row {
+        const char *name;
+        std::string bytes;
+        bool valid;
+        std::size_t errorAt = 0; // within the bytes
+    };
+    const Row rows[] = {
+        {"stray continuation", "\x80", false},
+        {"lead without continuation", "\xC3(", false},
+        {"three-byte lead cut short", "\xE4\xBD(", false},
+        {"overlong two bytes", "\xC1\xBF", false},
+        {"overlong three bytes", "\xE0\x9F\xBF", false},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
+        {"encoded surrogate", "\xED\xA0\x80", false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"no such lead", "\xF8\x88\x80\x80\x80", false},
+        {"five bytes for a four-byte lead", "\xF0\x9F\x98\x80\x80", false, 4},
+        {"U+0080", "\xC2\x80", true},
+        {"U+0800", "\xE0\xA0\x80", true},
+        {"U+D7FF and U+E000", "\xED\x9F\xBF\xEE\x80\x80", true},
+        {"U+10000 and U+10FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},
+    };
+    const std::string before = MixedText(100); // a valid start of 166 bytes
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        for (std::size_t shift = 0; shift < 40; shift += 3) {
+            CAPTURE(shift);
+            const std::string start = before + std::string(shift, 'a');
+            const std::string input = start + row.bytes + MixedText(60);
+            const ProcessResult result = RunCli({"--seed", "2"}, input);
+            if (row.valid) {
+                CHECK(result.exitCode == 0);
+                CHECK(result.out == Reference(input, TSuffixKind::skDigit, 2));
+            } else {
+                CHECK(result.exitCode == 2);
+                CHECK_MESSAGE(Contains(result.err,
+                                       "byte offset " + std::to_string(start.size() + row.errorAt)),
+                              result.err);
+            }
         }
     }
 }
@@ -572,7 +787,8 @@ TEST_CASE("--version and --help")
     CHECK(Replaced(version.out, "\n", "") == "varnelo-cli 1.0.0.0");
     const ProcessResult help = RunCli({"-h"});
     CHECK(help.exitCode == 0);
-    for (const std::string option : {"--kind", "--keep-lines", "--seed", "--restore", "--output"}) {
+    for (const std::string option :
+         {"--kind", "--keep-lines", "--seed", "--restore", "--output", "--unit"}) {
         CAPTURE(option);
         CHECK(Contains(help.out, option));
     }
