@@ -48,8 +48,8 @@ bool OutputSink::Commit(std::string &error)
         }
         return true;
     }
-    if (!file_.FlushToDisk(problem) || !file_.Close(problem) ||
-        !platform::MoveIntoPlace(temporaryPath_, path_, problem)) {
+    if (!file_.RestorePermissions(problem) || !file_.FlushToDisk(problem) ||
+        !file_.Close(problem) || !platform::MoveIntoPlace(temporaryPath_, path_, problem)) {
         error = path_ + ": " + problem;
         return false;
     }

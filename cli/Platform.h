@@ -16,7 +16,12 @@
 namespace varnelo::cli::platform {
 
 // Readies the process before anything is read or written: a closed pipe ends
-// it as it ends any tool there, and no C runtime stream translates bytes.
+// it as it ends any tool there, and no C runtime stream translates bytes. A
+// standard stream the program was started without stays unusable (reading or
+// writing it fails), and none of the program's own files can take its place.
+// An interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl+C,
+// Ctrl+Break or closing the console) removes the temporary file of
+// CreateTemporaryBeside before it ends the process as usual.
 void PrepareProcess();
 
 // The program's arguments in UTF-8, its own name first.
@@ -39,7 +44,11 @@ public:
     // An existing device or pipe, written to in place.
     static bool OpenForWriting(const std::string &path, File &file, std::string &problem);
     // A new, uniquely named file in target's directory with target's permissions
-    // (or the usual ones for a new file); temporaryPath is set to its name.
+    // (or the usual ones for a new file); temporaryPath is set to its name. It
+    // keeps target's owner and group where this process may give them; a
+    // set-user-ID or set-group-ID bit is dropped where they cannot be kept, and
+    // permissions that cannot be kept are a failure. Until MoveIntoPlace or
+    // RemoveFile, an interruption removes it (see PrepareProcess).
     static bool CreateTemporaryBeside(const std::string &target, File &file,
                                       std::string &temporaryPath, std::string &problem);
 
@@ -49,6 +58,9 @@ public:
     // as a closed pipe ends any tool on that system (SIGPIPE; on Windows,
     // status 1). A console is given characters, converted from UTF-8.
     bool WriteAll(std::string_view bytes, std::string &problem);
+    // A write by anyone but root clears a file's set-ID bits: a temporary file
+    // of CreateTemporaryBeside gets its permissions again once it is written.
+    bool RestorePermissions(std::string &problem);
     bool FlushToDisk(std::string &problem);
     bool Close(std::string &problem);
 

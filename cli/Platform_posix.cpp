@@ -1,11 +1,14 @@
 #include "cli/Platform.h"
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@ namespace varnelo::cli::platform {
 struct File::State {
     int fd = -1;
     bool owned = false;
+    bool closed = false;            // a standard stream the program was started without
+    std::optional<mode_t> keptMode; // a temporary file's permissions, the old file's
 
     State(int descriptor, bool ownsIt) : fd(descriptor), owned(ownsIt) {}
     State(const State &) = delete;
@@ -39,12 +44,145 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
+// Standard descriptors that were closed when the program started.
+std::array<bool, 3> startedClosed{};
+
+// The temporary file that an interruption removes. It is set and cleared with
+// the interruptions blocked, so the handler never sees half a name.
+constexpr std::array kInterruptions = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+char pendingTemporary[PATH_MAX];
+volatile sig_atomic_t hasPendingTemporary = 0;
+
+void RemovePendingTemporary(int signal)
+{
+    if (hasPendingTemporary)
+        unlink(pendingTemporary);
+    // End as the signal ends any program, with its usual status.
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(signal, &usual, nullptr);
+    raise(signal);
+}
+
+// Blocks the interruptions for its lifetime.
+class InterruptionsBlocked {
+public:
+    InterruptionsBlocked()
+    {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : kInterruptions)
+            sigaddset(&blocked, signal);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    ~InterruptionsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    InterruptionsBlocked(const InterruptionsBlocked &) = delete;
+    InterruptionsBlocked &operator=(const InterruptionsBlocked &) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+void SetPendingTemporary(const std::string &path)
+{
+    if (path.size() >= sizeof pendingTemporary)
+        return; // longer than any name the system takes
+    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    hasPendingTemporary = 1;
+}
+
+void ClearPendingTemporary(const std::string &path)
+{
+    if (hasPendingTemporary && path == pendingTemporary)
+        hasPendingTemporary = 0;
+}
+
+// Sets mode, and fails unless the file then has it; the system may drop a
+// set-ID bit for the same reason as KeepPermissions, anything else must hold.
+bool ApplyMode(int fd, mode_t mode, std::string &problem)
+{
+    struct stat now {};
+    if (fchmod(fd, mode) != 0 || fstat(fd, &now) != 0) {
+        problem = "cannot keep its permissions: " + Problem();
+        return false;
+    }
+    constexpr mode_t kSetId = S_ISUID | S_ISGID;
+    if ((now.st_mode & 07777 & ~kSetId) != (mode & ~kSetId)) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
+        problem = std::string("cannot keep its permissions (") + octal + ")";
+        return false;
+    }
+    return true;
+}
+
+// The temporary file takes the old file's owner and group where this process
+// may give them (root may), then its permissions. A set-ID bit whose owner or
+// group could not be kept is dropped: it would grant this writer's rights.
+std::optional<mode_t> KeepPermissions(int fd, const struct stat &old, std::string &problem)
+{
+    struct stat now {};
+    if (fstat(fd, &now) != 0) {
+        problem = Problem();
+        return std::nullopt;
+    }
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        // Root may give both, anyone else a group they belong to; what was
+        // given is read back.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            [[maybe_unused]] const bool groupGiven =
+                fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+        }
+        if (fstat(fd, &now) != 0) {
+            problem = Problem();
+            return std::nullopt;
+        }
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (now.st_uid != old.st_uid)
+        mode &= ~S_ISUID;
+    if (now.st_gid != old.st_gid)
+        mode &= ~S_ISGID;
+    if (!ApplyMode(fd, mode, problem))
+        return std::nullopt;
+    return mode;
+}
+
 } // namespace
 
 void PrepareProcess()
 {
     // A closed pipe ends the program as it ends any standard tool.
     std::signal(SIGPIPE, SIG_DFL);
+
+    // A standard descriptor left closed would be the next file opened, and
+    // the program would read its own output or write over its input: the
+    // null device holds the place, and the stream itself stays unusable.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        startedClosed[static_cast<std::size_t>(fd)] = true;
+        const int placeholder = open("/dev/null", O_RDWR);
+        if (placeholder >= 0 && placeholder != fd) {
+            dup2(placeholder, fd);
+            close(placeholder);
+        }
+    }
+
+    // An interruption removes the unfinished temporary file; one ignored by
+    // whoever started the program (nohup, a background job) stays ignored.
+    for (const int signal : kInterruptions) {
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction removing {};
+        removing.sa_handler = RemovePendingTemporary;
+        sigemptyset(&removing.sa_mask);
+        for (const int other : kInterruptions)
+            sigaddset(&removing.sa_mask, other);
+        sigaction(signal, &removing, nullptr);
+    }
 }
 
 std::vector<std::string> Arguments(int argc, char **argv)
@@ -60,12 +198,16 @@ File::~File() = default;
 
 File File::StandardInput()
 {
-    return File(std::make_unique<State>(STDIN_FILENO, false));
+    auto state = std::make_unique<State>(STDIN_FILENO, false);
+    state->closed = startedClosed[STDIN_FILENO];
+    return File(std::move(state));
 }
 
 File File::StandardOutput()
 {
-    return File(std::make_unique<State>(STDOUT_FILENO, false));
+    auto state = std::make_unique<State>(STDOUT_FILENO, false);
+    state->closed = startedClosed[STDOUT_FILENO];
+    return File(std::move(state));
 }
 
 bool File::OpenForReading(const std::string &path, File &file, std::string &problem)
@@ -99,19 +241,39 @@ bool File::CreateTemporaryBeside(const std::string &target, File &file, std::str
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
     std::string pattern = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        problem = Problem();
-        return false;
+    int fd = -1;
+    {
+        const InterruptionsBlocked blocked;
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            problem = Problem();
+            return false;
+        }
+        SetPendingTemporary(pattern);
     }
-    fchmod(fd, exists ? (existing.st_mode & 07777) : NewFileMode());
-    file = File(std::make_unique<State>(fd, true));
+    auto state = std::make_unique<State>(fd, true);
+    if (exists) {
+        state->keptMode = KeepPermissions(fd, existing, problem);
+        if (!state->keptMode) {
+            state.reset(); // closes it
+            RemoveFile(pattern);
+            return false;
+        }
+    } else {
+        // The usual mode of a new file, where the file system lets it choose one.
+        fchmod(fd, NewFileMode());
+    }
+    file = File(std::move(state));
     temporaryPath = pattern;
     return true;
 }
 
 bool File::Read(std::span<std::uint8_t> buffer, std::size_t &got, std::string &problem)
 {
+    if (state_->closed) {
+        problem = std::strerror(EBADF);
+        return false;
+    }
     for (;;) {
         const ssize_t count = read(state_->fd, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)
@@ -127,6 +289,10 @@ bool File::Read(std::span<std::uint8_t> buffer, std::size_t &got, std::string &p
 
 bool File::WriteAll(std::string_view bytes, std::string &problem)
 {
+    if (state_->closed) {
+        problem = std::strerror(EBADF);
+        return false;
+    }
     while (!bytes.empty()) {
         const ssize_t written = write(state_->fd, bytes.data(), bytes.size());
         if (written < 0) {
@@ -143,6 +309,11 @@ bool File::WriteAll(std::string_view bytes, std::string &problem)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+bool File::RestorePermissions(std::string &problem)
+{
+    return !state_->keptMode || ApplyMode(state_->fd, *state_->keptMode, problem);
 }
 
 bool File::FlushToDisk(std::string &problem)
@@ -191,16 +362,20 @@ PathInfo Inspect(const std::string &path)
 
 bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &problem)
 {
+    const InterruptionsBlocked blocked;
     if (rename(from.c_str(), to.c_str()) != 0) {
         problem = Problem();
         return false;
     }
+    ClearPendingTemporary(from);
     return true;
 }
 
 void RemoveFile(const std::string &path)
 {
+    const InterruptionsBlocked blocked;
     unlink(path.c_str());
+    ClearPendingTemporary(path);
 }
 
 bool StandardErrorIsTerminal()

@@ -19,6 +19,7 @@ namespace varnelo::cli::platform {
 struct File::State {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool owned = false;
+    bool closed = false; // a standard stream the program was started without
     // A console takes and gives characters, not bytes: text goes through its
     // UTF-16 calls, whatever its code page.
     bool console = false;
@@ -180,6 +181,32 @@ bool ReadConsoleText(File::State &state, std::span<std::uint8_t> buffer, std::si
     return true;
 }
 
+// Standard handles that were missing when the program started.
+bool inputStartedClosed = false;
+bool outputStartedClosed = false;
+
+bool IsMissing(HANDLE handle)
+{
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+// The temporary file that an interruption removes. The console's handler runs
+// on a thread of its own; the lock keeps it and the renaming apart.
+SRWLOCK pendingLock = SRWLOCK_INIT;
+std::wstring pendingTemporary;
+
+BOOL WINAPI RemovePendingTemporary(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    // Never released: nothing is put in place once the process is ending. The
+    // file is open with FILE_SHARE_DELETE, so it goes when its handle does.
+    AcquireSRWLockExclusive(&pendingLock);
+    if (!pendingTemporary.empty())
+        DeleteFileW(pendingTemporary.c_str());
+    return FALSE; // the default handler ends the process as usual
+}
+
 char RandomLetter(std::uint64_t &state)
 {
     static constexpr char kLetters[] =
@@ -202,6 +229,11 @@ void PrepareProcess()
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // A missing standard handle is not replaced by another file here, but
+    // reading or writing it must fail rather than look like an empty input.
+    inputStartedClosed = IsMissing(GetStdHandle(STD_INPUT_HANDLE));
+    outputStartedClosed = IsMissing(GetStdHandle(STD_OUTPUT_HANDLE));
+    SetConsoleCtrlHandler(RemovePendingTemporary, TRUE);
 }
 
 std::vector<std::string> Arguments(int argc, char **argv)
@@ -226,12 +258,16 @@ File::~File() = default;
 
 File File::StandardInput()
 {
-    return File(std::make_unique<State>(GetStdHandle(STD_INPUT_HANDLE), false));
+    auto state = std::make_unique<State>(GetStdHandle(STD_INPUT_HANDLE), false);
+    state->closed = inputStartedClosed;
+    return File(std::move(state));
 }
 
 File File::StandardOutput()
 {
-    return File(std::make_unique<State>(GetStdHandle(STD_OUTPUT_HANDLE), false));
+    auto state = std::make_unique<State>(GetStdHandle(STD_OUTPUT_HANDLE), false);
+    state->closed = outputStartedClosed;
+    return File(std::move(state));
 }
 
 bool File::OpenForReading(const std::string &path, File &file, std::string &problem)
@@ -284,14 +320,20 @@ bool File::CreateTemporaryBeside(const std::string &target, File &file, std::str
         std::wstring name = stem;
         for (int i = 0; i < 6; ++i)
             name += static_cast<wchar_t>(RandomLetter(random));
-        const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                          CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+        AcquireSRWLockExclusive(&pendingLock);
+        // Deletable while open, so that an interruption can remove it.
+        const HANDLE handle =
+            CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+        code = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE)
+            pendingTemporary = name;
+        ReleaseSRWLockExclusive(&pendingLock);
         if (handle != INVALID_HANDLE_VALUE) {
             file = File(std::make_unique<State>(handle, true));
             temporaryPath = Utf8(name);
             return true;
         }
-        code = GetLastError();
         if (code == ERROR_ALREADY_EXISTS)
             code = ERROR_FILE_EXISTS;
     }
@@ -301,6 +343,10 @@ bool File::CreateTemporaryBeside(const std::string &target, File &file, std::str
 
 bool File::Read(std::span<std::uint8_t> buffer, std::size_t &got, std::string &problem)
 {
+    if (state_->closed) {
+        problem = Describe(ERROR_INVALID_HANDLE);
+        return false;
+    }
     if (state_->console)
         return ReadConsoleText(*state_, buffer, got, problem);
     DWORD read = 0;
@@ -318,6 +364,10 @@ bool File::Read(std::span<std::uint8_t> buffer, std::size_t &got, std::string &p
 
 bool File::WriteAll(std::string_view bytes, std::string &problem)
 {
+    if (state_->closed) {
+        problem = Describe(ERROR_INVALID_HANDLE);
+        return false;
+    }
     if (state_->console) {
         std::string &text = state_->unwritten;
         text.append(bytes);
@@ -344,6 +394,11 @@ bool File::WriteAll(std::string_view bytes, std::string &problem)
         bytes.remove_prefix(written);
     }
     return true;
+}
+
+bool File::RestorePermissions(std::string &)
+{
+    return true; // the attributes were given when the file was created
 }
 
 bool File::FlushToDisk(std::string &problem)
@@ -393,17 +448,26 @@ PathInfo Inspect(const std::string &path)
 
 bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &problem)
 {
-    if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring source = Wide(from);
+    AcquireSRWLockExclusive(&pendingLock);
+    const bool moved = MoveFileExW(source.c_str(), Wide(to).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved)
         problem = LastProblem();
-        return false;
-    }
-    return true;
+    else if (source == pendingTemporary)
+        pendingTemporary.clear();
+    ReleaseSRWLockExclusive(&pendingLock);
+    return moved;
 }
 
 void RemoveFile(const std::string &path)
 {
-    DeleteFileW(Wide(path).c_str());
+    const std::wstring name = Wide(path);
+    AcquireSRWLockExclusive(&pendingLock);
+    DeleteFileW(name.c_str());
+    if (name == pendingTemporary)
+        pendingTemporary.clear();
+    ReleaseSRWLockExclusive(&pendingLock);
 }
 
 bool StandardErrorIsTerminal()

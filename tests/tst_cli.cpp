@@ -850,6 +850,59 @@ TEST_CASE("--seed takes decimal digits only")
     }
 }
 
+// A program started without standard input must not take the input from a
+// file of its own: -o's temporary file would otherwise be read as the input
+// and the target replaced by nothing. Reading the missing input is an error;
+// a run that does not read it goes on.
+TEST_CASE("no standard input")
+{
+    struct Row {
+        std::string name;
+        Arguments arguments; // <target> and <input> stand for those paths
+        int status;
+        std::string content; // the target's afterwards
+        std::string message;
+    };
+    const Row rows[] = {
+        {"-o, reading standard input", {"-o", "<target>"}, 1, "keep\n", "standard input: "},
+        {"-o, reading - ", {"-o", "<target>", "-"}, 1, "keep\n", "standard input: "},
+        {"-o, after a file", {"-o", "<target>", "<input>", "-"}, 1, "keep\n", "standard input: "},
+        {"-o, reading a file only",
+         {"--seed", "8", "-o", "<target>", "<input>"},
+         0,
+         Reference("ab", TSuffixKind::skDigit, 8),
+         ""},
+        {"to standard output", {}, 1, "keep\n", "standard input: "},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        WriteFile(dir / "out.txt", "keep\n");
+        WriteFile(dir / "in.txt", "ab");
+        Arguments arguments = row.arguments;
+        for (std::string &argument : arguments) {
+            if (argument == "<target>")
+                argument = Argument(dir / "out.txt");
+            else if (argument == "<input>")
+                argument = Argument(dir / "in.txt");
+        }
+        test::ProcessOptions options;
+        options.closedStandardInput = true;
+        const ProcessResult result = test::RunProcess(Cli(), arguments, options);
+        CHECK_FALSE(result.crashed);
+        CHECK(result.exitCode == row.status);
+        CHECK(ReadFile(dir / "out.txt") == row.content);
+        CHECK(dir.Entries() == std::vector<std::string>{"in.txt", "out.txt"});
+        if (row.status == 0) {
+            CHECK(result.err == "");
+        } else {
+            CHECK(result.out == "");
+            CHECK_MESSAGE(Contains(result.err, row.message), result.err);
+            CHECK(Lines(result.err) == 1);
+        }
+    }
+}
+
 // A message that quotes the input or names a file shows a control character
 // as U+XXXX, never raw: the terminal would act on it (ESC starts an escape
 // sequence, and 0x9B is one on its own).
