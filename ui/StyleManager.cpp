@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <optional>
+
 namespace varnelo {
 namespace {
 
@@ -39,17 +41,25 @@ QPalette LightPalette()
     return palette;
 }
 
-QString StyleSheet(const QString &resource)
+// The style sheet of a built-in style; none when its resource is missing.
+std::optional<QString> StyleSheet(const QString &name)
 {
-    QFile file(resource);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    if (name != QLatin1String(kLightStyleName))
+        return std::nullopt;
+    QFile file(QStringLiteral(":/styles/light.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace
 
 bool TrySetStyle(const QString &name, bool showErrors)
 {
-    if (name != QLatin1String(kLightStyleName)) {
+    // A style is its palette and its sheet together: without the sheet it is
+    // not there, and nothing of it is applied.
+    const std::optional<QString> sheet = StyleSheet(name);
+    if (!sheet) {
         if (showErrors)
             QMessageBox::critical(nullptr, ApplicationTitle(),
                                   QStringLiteral("未找到样式“%1”。").arg(name));
@@ -57,7 +67,7 @@ bool TrySetStyle(const QString &name, bool showErrors)
     }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(LightPalette());
-    qApp->setStyleSheet(StyleSheet(QStringLiteral(":/styles/light.qss")));
+    qApp->setStyleSheet(*sheet);
     return true;
 }
 

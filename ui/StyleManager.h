@@ -8,8 +8,9 @@ namespace varnelo {
 // The one built-in style: a light colour scheme for the window and all controls.
 inline constexpr const char *kLightStyleName = "Light";
 
-// Applies the built-in style called name. If there is none, shows an error
-// dialog when showErrors is set and leaves the look as it was.
+// Applies the built-in style called name and returns true. If there is none,
+// or its style sheet is missing from the program's resources, shows an error
+// dialog when showErrors is set, leaves the look as it was and returns false.
 bool TrySetStyle(const QString &name, bool showErrors);
 
 } // namespace varnelo
