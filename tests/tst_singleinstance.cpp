@@ -12,10 +12,38 @@
 
 using namespace varnelo::test;
 
+// Removes what a test made outside its own temporary folders when the test
+// ends, passed or failed; nothing when path is empty.
+struct RemovedAtEnd {
+    QString path;
+    explicit RemovedAtEnd(const QString &made) : path(made) {}
+    RemovedAtEnd(const RemovedAtEnd &) = delete;
+    RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
+    ~RemovedAtEnd()
+    {
+        if (!path.isEmpty() && !QFileInfo(path).isSymLink() && QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+// path, if nothing is there yet: a test that makes it removes it again.
+QString IfAbsent(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink() ? QString() : path;
+}
+
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
+    // The $TMPDIR of every program started here; removed with all in it when
+    // the tests end, however they end.
+    QTemporaryDir temporary;
+
 private slots:
+    void initTestCase();
     void secondStartEndsSilently();
     void killedHolderReleasesTheGuard();
     void simultaneousStartsLeaveOne();
@@ -26,6 +54,16 @@ private slots:
     void noDisplayEndsWithOneLine();
     void windowManagerHints();
 };
+
+// A program without a runtime directory gets $TMPDIR/runtime-<user> from Qt, so
+// that goes into this test's own folder, not into /tmp.
+void TestSingleInstance::initTestCase()
+{
+    QVERIFY(temporary.isValid());
+    // Open to every user the program is started as, like /tmp itself.
+    QCOMPARE(chmod(temporary.path().toLocal8Bit().constData(), 01777), 0);
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+}
 
 void TestSingleInstance::secondStartEndsSilently()
 {
@@ -141,8 +179,8 @@ void TestSingleInstance::unusableLockPath()
 void TestSingleInstance::missingRuntimeDirFindsTheSessionLock()
 {
     const QString session = QStringLiteral("/run/user/%1").arg(geteuid());
-    const bool created = !QFileInfo::exists(session);
-    if (created) {
+    const RemovedAtEnd created(IfAbsent(session));
+    if (!created.path.isEmpty()) {
         QVERIFY(QDir().mkpath(session));
         chmod(session.toLocal8Bit().constData(), 0700);
     }
@@ -153,8 +191,6 @@ void TestSingleInstance::missingRuntimeDirFindsTheSessionLock()
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     Kill(*first);
-    if (created)
-        QDir(session).removeRecursively();
 }
 
 // Another user's instance does not see this user's guard.
@@ -166,6 +202,8 @@ void TestSingleInstance::anotherUserRunsBeside()
     auto mine = Start(runtime.path());
     QVERIFY2(WaitForWindow(*mine), Ended(*mine).constData());
 
+    // Without a runtime directory their guard makes /tmp/xxxxxxxxxxx-65534.
+    const RemovedAtEnd theirFallback(IfAbsent(QStringLiteral("/tmp/xxxxxxxxxxx-65534")));
     // A copy of the binary that the other user can reach, shown offscreen.
     QTemporaryDir shared;
     chmod(shared.path().toLocal8Bit().constData(), 0755);
