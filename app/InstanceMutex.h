@@ -1,6 +1,8 @@
-// The single-instance guard: one running Varnelo per user. The claim is held
-// for the life of the process and released by the operating system when the
-// process ends, however it ends.
+// The single-instance guard: one running Varnelo per login session of a user
+// (on Windows the session's namespace; on POSIX the session's runtime
+// directory, see InstanceMutex_posix.cpp). The claim is held for the life of
+// the process and released by the operating system when the process ends,
+// however it ends.
 #pragma once
 
 #include <string>

@@ -1,6 +1,13 @@
-// POSIX guard: an exclusive flock on a lock file in the user's private runtime
-// directory. The kernel drops the lock when the process dies, so there are no
-// stale locks; the file is never unlinked, so every contender locks the same one.
+// POSIX guard: an exclusive flock on a lock file in a private directory of the
+// user's session. The kernel drops the lock when the process dies, so there are
+// no stale locks; the file is never unlinked, so every contender locks the same one.
+//
+// The directory is the session's runtime directory when there is one. Without
+// it (su, ssh without a login manager, containers) it is a directory of the
+// user's own that no other user can take first: one in the home directory that
+// the password database names, else one under /tmp, where a name that another
+// user took is passed over. Nothing another user made is ever followed, and
+// the directories are 0700 whatever the umask.
 #include "app/InstanceMutex.h"
 
 #include <cerrno>
@@ -8,9 +15,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace varnelo {
 namespace {
@@ -18,45 +27,183 @@ namespace {
 // The descriptor that holds the lock; never closed, released by the kernel at exit.
 int InstanceMutex = -1;
 
+// Names under /tmp tried before giving up: the first, then .1, .2, …
+constexpr int kTemporaryNames = 1000;
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// An open directory and its name, for messages.
+struct Directory {
+    Descriptor fd;
+    std::string path;
+};
+
 std::string Describe(const std::string &path, const std::string &problem)
 {
     return path + ": " + problem;
 }
 
-// A directory of ours that nobody else can read or write.
-bool IsPrivateDirectory(const std::string &path)
+// path as an existing directory of this user's that nobody else can use, not
+// reached through a symbolic link at its end.
+std::optional<Directory> ExistingPrivateDirectory(const std::string &path)
 {
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    return !path.empty() && path.front() == '/' && lstat(path.c_str(), &info) == 0 &&
-           S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+    if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0 || info.st_uid != geteuid() ||
+        (info.st_mode & 077) != 0)
+        return std::nullopt;
+    return Directory{std::move(fd), path};
 }
 
-// $XDG_RUNTIME_DIR, /run/user/<uid>, or a private directory of ours under /tmp.
-std::optional<std::string> PrivateDirectory(std::string &failure)
-{
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-        runtime && IsPrivateDirectory(runtime))
-        return std::string(runtime);
-    const std::string uid = std::to_string(geteuid());
-    if (const std::string session = "/run/user/" + uid; IsPrivateDirectory(session))
-        return session;
+enum class Claim { Ours, Taken, Failed };
 
-    const std::string fallback = std::string("/tmp/") + kInstanceMutexName + "-" + uid;
-    if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
-        failure =
-            Describe(fallback, std::string("cannot create directory: ") + std::strerror(errno));
-        return std::nullopt;
+// name in parent as a directory of this user's with mode 0700: made if it is
+// missing, its mode set if it is ours (a umask may have narrowed it when it was
+// made). Anything that is not a directory of ours there is Taken; it is never
+// followed, opened, changed or removed. Only its owner can replace an entry of
+// ours in /tmp (sticky) or in the user's home, so what is checked stays so.
+Claim ClaimDirectory(const Directory &parent, const std::string &name, Directory &directory,
+                     std::string &failure)
+{
+    const std::string path = parent.path + "/" + name;
+    if (mkdirat(parent.fd.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+        failure = Describe(path, std::string("cannot create directory: ") + std::strerror(errno));
+        return Claim::Failed;
     }
     struct stat info {};
-    if (lstat(fallback.c_str(), &info) != 0) {
-        failure = Describe(fallback, std::strerror(errno));
+    if (fstatat(parent.fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        failure = Describe(path, std::strerror(errno));
+        return Claim::Failed;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+        return Claim::Taken;
+    if ((info.st_mode & 07777) != 0700 && fchmodat(parent.fd.Get(), name.c_str(), 0700, 0) != 0) {
+        failure = Describe(path, std::string("cannot make it private: ") + std::strerror(errno));
+        return Claim::Failed;
+    }
+    Descriptor fd(
+        openat(parent.fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) {
+        failure = Describe(path, std::strerror(errno));
+        return Claim::Failed;
+    }
+    if (info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) {
+        failure = Describe(path, "not a private directory of this user (mode 0700)");
+        return Claim::Failed;
+    }
+    directory = Directory{std::move(fd), path};
+    return Claim::Ours;
+}
+
+// This machine's name as part of a file name. A home directory may be shared
+// between machines, and a lock there would otherwise reach across them.
+std::string HostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    std::string safe(name);
+    for (char &character : safe) {
+        const bool plain = (character >= 'a' && character <= 'z') ||
+                           (character >= 'A' && character <= 'Z') ||
+                           (character >= '0' && character <= '9') || character == '-' ||
+                           character == '.' || character == '_';
+        if (!plain)
+            character = '_';
+    }
+    return safe;
+}
+
+// ~/.cache/xxxxxxxxxxx-<host>, in the home directory of the password database
+// (not $HOME, which differs between su, sudo and a login), when that home is
+// this user's and writable by nobody else.
+std::optional<Directory> HomeDirectory()
+{
+    const passwd *account = getpwuid(geteuid());
+    if (!account || !account->pw_dir || account->pw_dir[0] != '/')
+        return std::nullopt;
+    struct stat info {};
+    Directory home{Descriptor(open(account->pw_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                   account->pw_dir};
+    if (!home.fd.IsOpen() || fstat(home.fd.Get(), &info) != 0 || info.st_uid != geteuid() ||
+        (info.st_mode & 022) != 0)
+        return std::nullopt;
+    // ~/.cache may be the user's own link to elsewhere; what it leads to must be
+    // the user's too.
+    const bool made = mkdirat(home.fd.Get(), ".cache", 0700) == 0;
+    Directory cache{Descriptor(openat(home.fd.Get(), ".cache", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                    home.path + "/.cache"};
+    if (!cache.fd.IsOpen() || fstat(cache.fd.Get(), &info) != 0 || info.st_uid != geteuid() ||
+        (info.st_mode & 022) != 0 || (made && fchmod(cache.fd.Get(), 0700) != 0))
+        return std::nullopt;
+    Directory directory;
+    std::string ignored;
+    if (ClaimDirectory(cache, std::string(kInstanceMutexName) + "-" + HostName(), directory,
+                       ignored) != Claim::Ours)
+        return std::nullopt;
+    return directory;
+}
+
+// /tmp/xxxxxxxxxxx-<uid>, or the first of .1, .2, … that no other user has taken.
+std::optional<Directory> TemporaryDirectory(std::string &failure)
+{
+    const Directory tmp{Descriptor(open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "/tmp"};
+    if (!tmp.fd.IsOpen()) {
+        failure = Describe(tmp.path, std::strerror(errno));
         return std::nullopt;
     }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 0777) != 0700) {
-        failure = Describe(fallback, "not a private directory of this user (mode 0700)");
-        return std::nullopt;
+    const std::string base = std::string(kInstanceMutexName) + "-" + std::to_string(geteuid());
+    for (int number = 0; number < kTemporaryNames; ++number) {
+        const std::string name = number == 0 ? base : base + "." + std::to_string(number);
+        Directory directory;
+        switch (ClaimDirectory(tmp, name, directory, failure)) {
+        case Claim::Ours:
+            return directory;
+        case Claim::Failed:
+            return std::nullopt;
+        case Claim::Taken:
+            break;
+        }
     }
-    return fallback;
+    failure =
+        Describe(tmp.path + "/" + base, "this name and the next ones are all taken by other users");
+    return std::nullopt;
+}
+
+// The session's runtime directory ($XDG_RUNTIME_DIR, else /run/user/<uid>)
+// when it is a private directory of this user's, else a directory of the user's own.
+std::optional<Directory> PrivateDirectory(std::string &failure)
+{
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"))
+        if (auto directory = ExistingPrivateDirectory(runtime))
+            return directory;
+    if (auto session = ExistingPrivateDirectory("/run/user/" + std::to_string(geteuid())))
+        return session;
+    if (auto home = HomeDirectory())
+        return home;
+    return TemporaryDirectory(failure);
 }
 
 } // namespace
@@ -64,29 +211,32 @@ std::optional<std::string> PrivateDirectory(std::string &failure)
 InstanceClaimResult ClaimInstanceMutex()
 {
     std::string failure;
-    const std::optional<std::string> directory = PrivateDirectory(failure);
+    const std::optional<Directory> directory = PrivateDirectory(failure);
     if (!directory)
         return {InstanceClaim::Failed, failure};
-    const std::string path = *directory + "/" + kInstanceMutexName;
+    const std::string path = directory->path + "/" + kInstanceMutexName;
 
-    const int directoryFd = open(directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd < 0)
-        return {InstanceClaim::Failed, Describe(*directory, std::strerror(errno))};
-    // O_NONBLOCK so that a FIFO planted at the path cannot make the open hang.
-    const int fd = openat(directoryFd, kInstanceMutexName,
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    const int openError = errno;
-    close(directoryFd);
+    // O_NONBLOCK so that a FIFO planted at the path cannot make the open hang;
+    // read-only, as flock needs no more, so that a file a umask left without
+    // write permission still opens.
+    const int fd = openat(directory->fd.Get(), kInstanceMutexName,
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
+        const int openError = errno;
         const char *problem = openError == ELOOP ? "is a symbolic link" : std::strerror(openError);
         return {InstanceClaim::Failed, Describe(path, problem)};
     }
 
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        const bool isDirectory = S_ISDIR(info.st_mode);
         close(fd);
-        return {InstanceClaim::Failed, Describe(path, "not a regular file owned by this user")};
+        return {InstanceClaim::Failed,
+                Describe(path,
+                         isDirectory ? "is a directory" : "not a regular file owned by this user")};
     }
+    if ((info.st_mode & 0777) != 0600)
+        fchmod(fd, 0600); // the next start must be able to open it
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
         close(fd);

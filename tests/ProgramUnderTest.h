@@ -25,10 +25,12 @@ inline QString Run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// The X windows titled as the main window, or those of one process.
+// The X windows titled as the main window, or those of one process (--all:
+// xdotool otherwise matches a window that meets either condition).
 inline QStringList MainWindows(qint64 pid = 0)
 {
-    QStringList arguments = {QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    QStringList arguments = {QStringLiteral("search"), QStringLiteral("--all"),
+                             QStringLiteral("--onlyvisible")};
     if (pid)
         arguments << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << QStringLiteral("^Varnelo1\\.0$");

@@ -7,10 +7,139 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace varnelo::test;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+const QString kLockName = QStringLiteral("xxxxxxxxxxx");
+
+// Whether process holds an flock on the file at path, as the kernel lists it;
+// looking never takes the lock, which would turn a start away.
+bool HoldsLock(const QProcess &process, const QString &path)
+{
+    struct stat info {};
+    if (stat(path.toLocal8Bit().constData(), &info) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pid = QByteArray::number(process.processId());
+    const QByteArray inode = ':' + QByteArray::number(static_cast<qulonglong>(info.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF"
+        if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[4] == pid &&
+            fields[5].endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+// Waits until process holds the lock at path; false if it never does.
+bool WaitForLock(QProcess &process, const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kGenerousMs) {
+        if (HoldsLock(process, path))
+            return true;
+        if (process.state() != QProcess::Running)
+            return false;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// A command as user nobody; true if it succeeded.
+bool RunAsNobody(const QStringList &command)
+{
+    QProcess process;
+    process.start(QStringLiteral("setpriv"),
+                  QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups")} +
+                      command);
+    return process.waitForFinished(kGenerousMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A copy of the binary that every user can reach, and its folder as a home
+// for users that have none.
+struct SharedCopy {
+    QTemporaryDir dir;
+    QString path;
+    SharedCopy() : path(dir.path() + QStringLiteral("/varnelo"))
+    {
+        chmod(dir.path().toLocal8Bit().constData(), 0755);
+        QFile::copy(QStringLiteral(VARNELO_BINARY), path);
+    }
+};
+
+// The program as user uid, shown offscreen, without a runtime directory;
+// with umask first when it is not empty.
+std::unique_ptr<QProcess> StartAs(uid_t uid, const SharedCopy &copy, const QString &umask = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), copy.dir.path());
+    QStringList arguments{QStringLiteral("--reuid=%1").arg(uid),
+                          QStringLiteral("--regid=%1").arg(uid), QStringLiteral("--clear-groups")};
+    if (!umask.isEmpty())
+        arguments << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+                  << QStringLiteral("umask %1; exec \"$0\"").arg(umask);
+    arguments << copy.path;
+    return Start(QString(), environment, QStringLiteral("setpriv"), arguments);
+}
+
+// A user id with no account (so no home directory) and nothing of the guard's
+// in /tmp yet; from this process's id, so that runs side by side differ.
+uid_t AccountlessUser()
+{
+    for (uid_t uid = 3000000 + static_cast<uid_t>(getpid() % 100000) * 16;; ++uid) {
+        const QString fallback = QStringLiteral("/tmp/%1-%2").arg(kLockName).arg(uid);
+        const auto there = [](const QString &path) {
+            const QFileInfo info(path);
+            return info.exists() || info.isSymLink();
+        };
+        if (!getpwuid(uid) && !there(fallback) && !there(fallback + QStringLiteral(".1")))
+            return uid;
+    }
+}
+
+// Removes /tmp/xxxxxxxxxxx-<uid> and the names after it, whoever made them.
+void RemoveTemporaryFallbacks(uid_t uid)
+{
+    const QString base = QStringLiteral("/tmp/%1-%2").arg(kLockName).arg(uid);
+    for (const QString &path : {base, base + QStringLiteral(".1"), base + QStringLiteral(".2")}) {
+        const QFileInfo info(path);
+        if (info.isSymLink() || info.isFile())
+            QFile::remove(path);
+        else if (info.isDir())
+            QDir(path).removeRecursively();
+    }
+}
+
+// Removes them again when the test ends, passed or failed.
+struct TemporaryFallbacks {
+    uid_t uid;
+    explicit TemporaryFallbacks(uid_t user) : uid(user) { RemoveTemporaryFallbacks(uid); }
+    ~TemporaryFallbacks() { RemoveTemporaryFallbacks(uid); }
+    TemporaryFallbacks(const TemporaryFallbacks &) = delete;
+    TemporaryFallbacks &operator=(const TemporaryFallbacks &) = delete;
+};
+
+bool SecondStartEndsSilently(std::unique_ptr<QProcess> second)
+{
+    return second->waitForFinished(kGenerousMs) && second->exitStatus() == QProcess::NormalExit &&
+           second->exitCode() == 0 && second->readAllStandardError().isEmpty();
+}
+
+} // namespace
 
 // Removes what a test made outside its own temporary folders when the test
 // ends, passed or failed; nothing when path is empty.
@@ -51,6 +180,12 @@ private slots:
     void unusableLockPath();
     void missingRuntimeDirFindsTheSessionLock();
     void anotherUserRunsBeside();
+    void squattedFallback_data();
+    void squattedFallback();
+    void restrictiveUmask_data();
+    void restrictiveUmask();
+    void sessionIsTheRuntimeDirectory_data();
+    void sessionIsTheRuntimeDirectory();
     void noDisplayEndsWithOneLine();
     void windowManagerHints();
 };
@@ -220,6 +355,206 @@ void TestSingleInstance::anotherUserRunsBeside()
     QCOMPARE(mine->state(), QProcess::Running);
     Kill(*theirs);
     Kill(*mine);
+}
+
+void TestSingleInstance::squattedFallback_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("accountless");
+    for (const bool accountless : {false, true}) {
+        const char *user = accountless ? "a user without an account" : "root";
+        for (const char *kind : {"directory", "open directory", "file", "symlink"})
+            QTest::addRow("%s, %s", user, kind) << QString::fromLatin1(kind) << accountless;
+    }
+}
+
+// Another user makes /tmp/xxxxxxxxxxx-<uid> before this user's first start
+// without a runtime directory. The program starts anyway: root from its home
+// directory, a user without one from the next name under /tmp; the squatter's
+// entry is neither followed nor changed.
+void TestSingleInstance::squattedFallback()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, accountless);
+    if (geteuid() != 0)
+        QSKIP("needs root to act as two users");
+    if (!accountless && QFileInfo::exists(QStringLiteral("/run/user/0")))
+        QSKIP("root has a session directory here, so no fallback is used");
+    const SharedCopy copy;
+    const uid_t victim = accountless ? AccountlessUser() : 0;
+    const TemporaryFallbacks fallbacks(victim);
+    const QString squatted = QStringLiteral("/tmp/%1-%2").arg(kLockName).arg(victim);
+
+    // Where a symbolic link leads: a directory of the squatter's, open to all.
+    QTemporaryDir lure;
+    chown(lure.path().toLocal8Bit().constData(), kNobody, kNobody);
+    chmod(lure.path().toLocal8Bit().constData(), 0777);
+    if (kind == QLatin1String("directory"))
+        QVERIFY(RunAsNobody(
+            {QStringLiteral("mkdir"), QStringLiteral("-m"), QStringLiteral("700"), squatted}));
+    else if (kind == QLatin1String("open directory"))
+        QVERIFY(RunAsNobody(
+            {QStringLiteral("mkdir"), QStringLiteral("-m"), QStringLiteral("777"), squatted}));
+    else if (kind == QLatin1String("file"))
+        QVERIFY(RunAsNobody({QStringLiteral("touch"), squatted}));
+    else
+        QVERIFY(RunAsNobody({QStringLiteral("ln"), QStringLiteral("-s"), lure.path(), squatted}));
+    const QFileInfo before(squatted);
+
+    std::unique_ptr<QProcess> first;
+    if (accountless) {
+        first = StartAs(victim, copy);
+        QVERIFY2(WaitForLock(*first, squatted + QStringLiteral(".1/") + kLockName),
+                 Ended(*first).constData());
+        QVERIFY(SecondStartEndsSilently(StartAs(victim, copy)));
+    } else {
+        first = Start(QString());
+        QVERIFY2(WaitForWindow(*first), Ended(*first).constData());
+        QVERIFY(SecondStartEndsSilently(Start(QString())));
+    }
+    QCOMPARE(first->state(), QProcess::Running);
+    Kill(*first);
+
+    const QFileInfo after(squatted);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.ownerId(), kNobody);
+    QCOMPARE(after.permissions(), before.permissions());
+    QVERIFY(QDir(lure.path())
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+void TestSingleInstance::restrictiveUmask_data()
+{
+    QTest::addColumn<QString>("umask");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("first start under umask 0277") << "0277"
+                                                  << "";
+    QTest::newRow("first start under umask 0077") << "0077"
+                                                  << "";
+    QTest::newRow("a directory left at 0500") << ""
+                                              << "directory";
+    QTest::newRow("a lock file left at 0400") << ""
+                                              << "lock file";
+}
+
+// Whatever the umask at the first start, the fallback directory is 0700 and
+// the lock file 0600, so that every later start can use them; a directory or
+// lock file of the user's left narrower by an earlier start is mended.
+void TestSingleInstance::restrictiveUmask()
+{
+    QFETCH(QString, umask);
+    QFETCH(QString, left);
+    if (geteuid() != 0)
+        QSKIP("needs root to start the program as a user without an account");
+    const SharedCopy copy;
+    const uid_t user = AccountlessUser();
+    const TemporaryFallbacks fallbacks(user);
+    const QString directory = QStringLiteral("/tmp/%1-%2").arg(kLockName).arg(user);
+    const QString lock = directory + QLatin1Char('/') + kLockName;
+    const QByteArray directoryBytes = directory.toLocal8Bit();
+    const QByteArray lockBytes = lock.toLocal8Bit();
+    if (!left.isEmpty()) {
+        QVERIFY(QDir().mkdir(directory));
+        QCOMPARE(chown(directoryBytes.constData(), user, user), 0);
+        if (left == QLatin1String("lock file")) {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QCOMPARE(chown(lockBytes.constData(), user, user), 0);
+            QCOMPARE(chmod(lockBytes.constData(), 0400), 0);
+            QCOMPARE(chmod(directoryBytes.constData(), 0700), 0);
+        } else {
+            QCOMPARE(chmod(directoryBytes.constData(), 0500), 0);
+        }
+    }
+
+    auto first = StartAs(user, copy, umask);
+    QVERIFY2(WaitForLock(*first, lock), Ended(*first).constData());
+    struct stat info {};
+    QCOMPARE(stat(directoryBytes.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0700u);
+    QCOMPARE(stat(lockBytes.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0600u);
+    Kill(*first);
+
+    auto later = StartAs(user, copy);
+    QVERIFY2(WaitForLock(*later, lock), Ended(*later).constData());
+    QVERIFY(SecondStartEndsSilently(StartAs(user, copy, umask)));
+    QCOMPARE(later->state(), QProcess::Running);
+    Kill(*later);
+}
+
+void TestSingleInstance::sessionIsTheRuntimeDirectory_data()
+{
+    QTest::addColumn<QString>("first");  // the runtime directory: "mine", "other" or ""
+    QTest::addColumn<QString>("second"); // also "someone else's" or "shared"
+    QTest::addColumn<bool>("beside");    // whether the second start opens a window too
+    QTest::newRow("the same runtime directory") << "mine"
+                                                << "mine" << false;
+    QTest::newRow("another runtime directory") << "mine"
+                                               << "other" << true;
+    QTest::newRow("no runtime directory, twice") << ""
+                                                 << "" << false;
+    QTest::newRow("someone else's is none") << ""
+                                            << "someone else's" << false;
+    QTest::newRow("a shared one is none") << ""
+                                          << "shared" << false;
+}
+
+// One instance per session, and a session is a runtime directory: two starts
+// of one user share a window when they see the same private $XDG_RUNTIME_DIR
+// (or both none, then /run/user/<uid> or the user's fallback), and get two
+// when they see two. A runtime directory that is not the user's own and
+// private counts as none. $HOME plays no part.
+void TestSingleInstance::sessionIsTheRuntimeDirectory()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, beside);
+    RuntimeDir mine, other;
+    QTemporaryDir someoneElses;
+    if (second == QLatin1String("someone else's")) {
+        if (geteuid() != 0)
+            QSKIP("needs root to give a directory to another user");
+        chmod(someoneElses.path().toLocal8Bit().constData(), 0700);
+        chown(someoneElses.path().toLocal8Bit().constData(), kNobody, kNobody);
+    }
+    const auto runtimeDir = [&](const QString &which) {
+        if (which == QLatin1String("mine"))
+            return mine.path();
+        if (which == QLatin1String("other"))
+            return other.path();
+        if (which == QLatin1String("someone else's"))
+            return someoneElses.path();
+        if (which == QLatin1String("shared"))
+            return QStringLiteral("/tmp");
+        return QString();
+    };
+    const auto environment = [&](const QString &which, const QString &home) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("HOME"), home);
+        if (!which.isEmpty())
+            variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir(which));
+        return variables;
+    };
+    QTemporaryDir home1, home2;
+    auto one = Start(runtimeDir(first), environment(first, home1.path()));
+    QVERIFY2(WaitForWindow(*one), Ended(*one).constData());
+    auto two = Start(runtimeDir(second), environment(second, home2.path()));
+    if (beside) {
+        QVERIFY2(WaitForWindow(*two), Ended(*two).constData());
+        QCOMPARE(MainWindows(one->processId()).size(), 1);
+        QCOMPARE(MainWindows(two->processId()).size(), 1);
+        QCOMPARE(MainWindows().size(), 2);
+    } else {
+        QVERIFY(SecondStartEndsSilently(std::move(two)));
+        QCOMPARE(MainWindows().size(), 1);
+    }
+    QCOMPARE(one->state(), QProcess::Running);
+    if (two)
+        Kill(*two);
+    Kill(*one);
 }
 
 void TestSingleInstance::noDisplayEndsWithOneLine()
