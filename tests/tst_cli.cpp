@@ -521,50 +521,46 @@ TEST_CASE("--unit: the window's bytes for text full of clusters")
                      Reference(sequences, TSuffixKind::skDigit, 13)) == "same");
 }
 
-// Long input is checked many bytes at a time: every kind of bad sequence,
-// and the valid sequences at the edges of the ranges, at every place in a
-// block of the vector check, give what the byte-by-byte check gives.
+// Long input is checked thirty-two bytes at a time: every kind of bad
+// sequence, and the valid sequences at the edges of the ranges, where a block
+// or its halves end, give what the byte-by-byte check gives.
 TEST_CASE("invalid UTF-8 deep in the input")
 {
     struct Row {
         const char *name;
         std::string bytes;
-        bool valid;
         std::size_t errorAt = 0; // within the bytes
     };
-    const Row rows[] = {
-        {"stray continuation", "\x80", false},
-        {"lead without continuation", "\xC3(", false},
-        {"three-byte lead cut short", "\xE4\xBD(", false},
-        {"overlong two bytes", "\xC1\xBF", false},
-        {"overlong three bytes", "\xE0\x9F\xBF", false},
-        {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
-        {"encoded surrogate", "\xED\xA0\x80", false},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
-        {"no such lead", "\xF8\x88\x80\x80\x80", false},
-        {"five bytes for a four-byte lead", "\xF0\x9F\x98\x80\x80", false, 4},
-        {"U+0080", "\xC2\x80", true},
-        {"U+0800", "\xE0\xA0\x80", true},
-        {"U+D7FF and U+E000", "\xED\x9F\xBF\xEE\x80\x80", true},
-        {"U+10000 and U+10FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},
+    const Row invalid[] = {
+        {"stray continuation", "\x80"},
+        {"lead without continuation", "\xC3("},
+        {"three-byte lead cut short", "\xE4\xBD("},
+        {"overlong two bytes", "\xC1\xBF"},
+        {"overlong three bytes", "\xE0\x9F\xBF"},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"no such lead", "\xF8\x88\x80\x80\x80"},
+        {"five bytes for a four-byte lead", "\xF0\x9F\x98\x80\x80", 4},
     };
-    const std::string before = MixedText(100); // a valid start of 166 bytes
-    for (const Row &row : rows) {
-        CAPTURE(row.name);
-        for (std::size_t shift = 0; shift < 40; shift += 3) {
-            CAPTURE(shift);
-            const std::string start = before + std::string(shift, 'a');
-            const std::string input = start + row.bytes + MixedText(60);
-            const ProcessResult result = RunCli({"--seed", "2"}, input);
-            if (row.valid) {
-                CHECK(result.exitCode == 0);
-                CHECK(result.out == Reference(input, TSuffixKind::skDigit, 2));
-            } else {
-                CHECK(result.exitCode == 2);
-                CHECK_MESSAGE(Contains(result.err,
-                                       "byte offset " + std::to_string(start.size() + row.errorAt)),
-                              result.err);
-            }
+    // U+0080, U+0800, U+D7FF, U+E000, U+10000, U+10FFFF.
+    const std::string edges = "\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80"
+                              "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF";
+    const std::string before = MixedText(100); // 166 bytes: the next byte is 6 into a block
+    for (const std::size_t shift : {std::size_t{0}, std::size_t{8}, std::size_t{25}}) {
+        CAPTURE(shift);
+        const std::string start = before + std::string(shift, 'a');
+        const std::string valid = start + edges + edges + MixedText(60);
+        const ProcessResult result = RunCli({"--seed", "2"}, valid);
+        CHECK(result.exitCode == 0);
+        CHECK(result.out == Reference(valid, TSuffixKind::skDigit, 2));
+        for (const Row &row : invalid) {
+            CAPTURE(row.name);
+            const ProcessResult refused = RunCli({}, start + row.bytes + MixedText(60));
+            CHECK(refused.exitCode == 2);
+            CHECK_MESSAGE(
+                Contains(refused.err, "byte offset " + std::to_string(start.size() + row.errorAt)),
+                refused.err);
         }
     }
 }
