@@ -273,7 +273,8 @@ int main(int argc, char *argv[])
     if (sizes.empty())
         sizes = {10000, 30000, 100000, 1000000, 10000000};
 
-    std::printf("%-34s %10s %13s %13s %11s\n", "what", "input", "to painted", "laid out", "peak");
+    std::printf("%-28s %9s %12s %12s %12s %9s\n", "what", "units", "to painted", "laid out",
+                "stalled", "peak");
     for (const std::size_t units : sizes) {
         if (units >= 100000)
             Report("generate, the window's box", units, Repeat("window", units, repeats));

@@ -542,3 +542,27 @@ TEST_CASE("the box scrolls by keys, wheel and scroll bar, and keeps the caret in
     CHECK(info.nMax == lines - 1);
     CHECK(info.nPos == first());
 }
+
+TEST_CASE("another font is measured again, also while a long text is being laid out")
+{
+    Window window;
+    const HWND box = window.form.Memo2;
+    const auto windowFont = static_cast<WPARAM>(SendMessageW(box, WM_GETFONT, 0, 0));
+    const HFONT larger = win::CreateWindowFont(16);
+    struct Row {
+        const char *name;
+        std::size_t size;
+    };
+    const Row rows[] = {{"short text", 3000}, {"long text", 400000}};
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        win::SetTextViewText(box, MixedText(row.size, 13));
+        const LRESULT lines = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
+        win::SetTextViewText(box, MixedText(row.size, 13));
+        SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(larger), TRUE);
+        CHECK(SendMessageW(box, EM_GETLINECOUNT, 0, 0) > lines);
+        SendMessageW(box, WM_SETFONT, windowFont, TRUE);
+        CHECK(SendMessageW(box, EM_GETLINECOUNT, 0, 0) == lines);
+    }
+    DeleteObject(larger);
+}

@@ -140,9 +140,11 @@ void LineLayout::SetWidth(int width, int tabWidth)
     Start(0);
 }
 
-void LineLayout::Relayout()
+void LineLayout::Remeasure()
 {
-    Stop();
+    Stop(); // the layout threads read the advances
+    advances_.Clear();
+    advances_.MeasureMissing(text_);
     Start(0);
 }
 

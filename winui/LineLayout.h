@@ -83,8 +83,8 @@ public:
 
     // The box: text width in pixels and the distance between tab stops.
     void SetWidth(int width, int tabWidth);
-    // Lays everything out again (after the advances changed).
-    void Relayout();
+    // Measures every character again (another font) and lays everything out again.
+    void Remeasure();
 
     const std::u16string &Text() const { return text_; }
     std::size_t Size() const { return text_.size(); }

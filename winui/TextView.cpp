@@ -95,9 +95,7 @@ private:
         GetTextMetricsW(measureDc_, &metrics);
         lineHeight_ = std::max<int>(1, metrics.tmHeight);
         tabWidth_ = std::max<int>(1, 8 * metrics.tmAveCharWidth);
-        advances_.Clear();
-        advances_.MeasureMissing(layout_.Text());
-        layout_.Relayout();
+        layout_.Remeasure();
         Resize();
     }
 
