@@ -5,6 +5,7 @@
 #include "ui/ApplicationTitle.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -31,7 +32,8 @@ int main(int, char *argv[])
     varnelo::RestoreMessageHandling();
 
     QApplication::setApplicationName(QStringLiteral("Varnelo"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setApplicationVersion(QString::fromUtf8(
+        varnelo::kVersion.data(), static_cast<qsizetype>(varnelo::kVersion.size())));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/varnelo.png")));
     QApplication::setQuitOnLastWindowClosed(true);
 

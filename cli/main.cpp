@@ -3,6 +3,7 @@
 #include "cli/PrintableText.h"
 #include "cli/Run.h"
 #include "cli/SeedArgument.h"
+#include "version/Version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -56,7 +57,7 @@ int main(int argc, char **argv)
     app.add_option("-o,--output", options.output,
                    "Write to FILE, replacing it only when everything succeeded");
     app.add_option("files", options.inputs, "Input files, read in order; - is standard input");
-    app.set_version_flag("--version", "varnelo-cli 1.0.0.0");
+    app.set_version_flag("--version", "varnelo-cli " + std::string(varnelo::kVersion));
 
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());

@@ -1,5 +1,7 @@
 #include "form/FormLayout.h"
 
+#include "version/Version.h"
+
 #include <algorithm>
 #include <array>
 
@@ -11,7 +13,7 @@ using enum ControlKind;
 constexpr std::array kControls = {
     ControlSpec{"StatusBar1", StatusBar, kWindowName, {0, 489, 519, 19}, "", 0},
     ControlSpec{"Button1", PushButton, kWindowName, {423, 458, 75, 25}, "退出", 1},
-    ControlSpec{"Edit_SoftVer", LineEdit, kWindowName, {8, 462, 121, 20}, "1.0", 2, false},
+    ControlSpec{"Edit_SoftVer", LineEdit, kWindowName, {8, 462, 121, 20}, kShortVersion, 2, false},
     ControlSpec{"Button2", PushButton, kWindowName, {333, 458, 75, 25}, "软件更新", 3},
     ControlSpec{"PageControl1", PageControl, kWindowName, {0, 0, 519, 452}, "", 4},
     ControlSpec{"Button3", PushButton, kWindowName, {212, 458, 103, 25}, "在线文本工具", 5},

@@ -780,7 +780,7 @@ TEST_CASE("--version and --help")
 {
     const ProcessResult version = RunCli({"--version"});
     CHECK(version.exitCode == 0);
-    CHECK(Replaced(version.out, "\n", "") == "varnelo-cli 1.0.0.0");
+    CHECK(Replaced(version.out, "\n", "") == "varnelo-cli " VARNELO_PROJECT_VERSION);
     const ProcessResult help = RunCli({"-h"});
     CHECK(help.exitCode == 0);
     for (const std::string option :

@@ -43,11 +43,16 @@ struct Row {
 
 constexpr std::string_view W = kWindowName;
 
+// The caption shows the major and minor parts of the project's version.
+constexpr std::string_view kProjectVersion = VARNELO_PROJECT_VERSION;
+constexpr std::string_view kMajorMinor =
+    kProjectVersion.substr(0, kProjectVersion.find('.', kProjectVersion.find('.') + 1));
+
 // Every control of the window. TabSheet1's caption is SoftName, set by FormCreate.
 constexpr std::array kExpected = {
     Row{"StatusBar1", StatusBar, W, {0, 489, 519, 19}, "", 0},
     Row{"Button1", PushButton, W, {423, 458, 75, 25}, "退出", 1},
-    Row{"Edit_SoftVer", LineEdit, W, {8, 462, 121, 20}, "1.0", 2, false},
+    Row{"Edit_SoftVer", LineEdit, W, {8, 462, 121, 20}, kMajorMinor, 2, false},
     Row{"Button2", PushButton, W, {333, 458, 75, 25}, "软件更新", 3},
     Row{"PageControl1", PageControl, W, {0, 0, 519, 452}, "", 4},
     Row{"Button3", PushButton, W, {212, 458, 103, 25}, "在线文本工具", 5},
@@ -104,7 +109,8 @@ TEST_CASE("the window and its texts")
     const ControlSpec *version = FindControl("Edit_SoftVer");
     REQUIRE(version != nullptr);
     CHECK_FALSE(version->visible);
-    CHECK(version->text == "1.0");
+    CHECK(version->text == kMajorMinor);
+    CHECK(std::count(version->text.begin(), version->text.end(), '.') == 1);
 
     // Exactly one option is checked at start: the digits.
     std::vector<std::string_view> checked;
