@@ -1,8 +1,10 @@
-// The Windows edition: time from pressing "生成" to the output painted with the
-// message queue empty, the time until the whole output is laid out, and the
-// process's peak working set; beside them the system's edit control given the
-// same output, and the time to put a text into the input box. Each
-// measurement runs in a fresh process; each figure is the median of the runs.
+// The Windows edition: time from pressing "生成" to the output painted (the
+// window is busy until then), the time until the whole output is laid out, the
+// longest the window went without handling its messages, and the process's
+// peak working set; beside them the system's edit control given the same
+// output, the time to put a text into the input box, and the time a key typed
+// into a long output takes. Each measurement runs in a fresh process; each
+// figure is the median of the runs.
 // Usage: bench_win32_output [--repeat R] [--edit-up-to N] [units...]
 //   units default to 10000 30000 100000 1000000 10000000; the window's box gets
 //   100000 and more, the edit control up to N (100000). Putting 1000000 units
@@ -144,6 +146,23 @@ int Measure(const std::string &mode, std::size_t units)
             varnelo::InterleaveText(varnelo::DropLineBreaks(input), varnelo::TSuffixKind::skDigit);
         SetWindowTextW(edit, reinterpret_cast<const wchar_t *>(output.c_str()));
         timing = Follow(form.Handle, edit, false, start);
+    } else if (mode == "typing") {
+        // Ten characters typed into the middle of the output, each painted.
+        varnelo::win::SetTextViewText(form.Memo1, std::move(input));
+        SendMessageW(form.Button5, BM_CLICK, 0, 0);
+        SendMessageW(form.Memo2, varnelo::win::TVM_WAITLAYOUT, 0, 0);
+        UntilIdle(form.Handle);
+        const auto middle = static_cast<LPARAM>(units);
+        SendMessageW(form.Memo2, EM_SETSEL, static_cast<WPARAM>(middle), middle);
+        SendMessageW(form.Memo2, EM_SCROLLCARET, 0, 0);
+        UntilIdle(form.Handle);
+        const Clock::time_point start = Clock::now();
+        for (const wchar_t key : std::wstring(L"typed here")) {
+            SendMessageW(form.Memo2, WM_CHAR, key, 1);
+            UpdateWindow(form.Handle);
+        }
+        timing = Follow(form.Handle, form.Memo2, true, start);
+        timing.painted /= 10;
     } else if (mode == "input" || mode == "input-edit") {
         const HWND box = mode == "input" ? form.Memo1 : PlainEdit(form);
         UntilIdle(form.Handle);
@@ -281,6 +300,10 @@ int main(int argc, char *argv[])
         if (units <= editLimit)
             Report("generate, the edit control", units,
                    Repeat("edit", units, units >= 100000 ? 1 : repeats));
+    }
+    for (const std::size_t units : sizes) {
+        if (units == 10000000)
+            Report("typing into the output, a key", units, Repeat("typing", units, repeats));
     }
     for (const std::size_t units : sizes) {
         if (units == 1000000 || units == 10000000)

@@ -123,6 +123,13 @@ LineLayout::~LineLayout()
     Stop();
 }
 
+void LineLayout::SetThreadStart(std::function<void()> callback)
+{
+    Stop();
+    threadStart_ = std::move(callback);
+    Start(0);
+}
+
 void LineLayout::SetProgressCallback(std::function<void()> callback)
 {
     Stop();
@@ -214,6 +221,7 @@ void LineLayout::Replace(std::size_t from, std::size_t to, std::u16string_view w
 
 void LineLayout::Stop()
 {
+    waiting_ = false;
     stop_.store(true);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -264,9 +272,28 @@ void LineLayout::Start(std::size_t restartLine)
     restartPosition_ = LineSlotValue(resumeLine);
     pending_ = resumeLine + 1;
     known_.store(pending_, std::memory_order_release);
-    worker_ = std::thread([this] { Run(SIZE_MAX); });
+    // The rest waits for Continue, so that the first lines can be drawn
+    // before the layout threads take the processors.
+    waiting_ = true;
+}
+
+void LineLayout::Continue() const
+{
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    auto *self = const_cast<LineLayout *>(this);
+    worker_ = std::thread([self] {
+        if (self->threadStart_)
+            self->threadStart_();
+        self->Run(SIZE_MAX);
+    });
     if (std::thread::hardware_concurrency() > 1)
-        helper_ = std::thread([this] { HelpWithBreaks(); });
+        helper_ = std::thread([self] {
+            if (self->threadStart_)
+                self->threadStart_();
+            self->HelpWithBreaks();
+        });
 }
 
 std::size_t &LineLayout::LineSlot(std::size_t line)
@@ -465,6 +492,7 @@ void LineLayout::WaitForLines(std::size_t count) const
 {
     if (KnownLines() >= count || Done())
         return;
+    Continue();
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return KnownLines() >= count || Done(); });
 }
@@ -473,6 +501,7 @@ void LineLayout::WaitUntilDone() const
 {
     if (Done())
         return;
+    Continue();
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return Done(); });
 }

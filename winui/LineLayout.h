@@ -81,6 +81,14 @@ public:
     // should only post a note to the window's own thread.
     void SetProgressCallback(std::function<void()> callback);
 
+    // Called first on every layout thread (to lower its priority, say).
+    void SetThreadStart(std::function<void()> callback);
+    // Starts the layout threads for what a change left to lay out; waiting for
+    // lines starts them too. Until then only the first lines after the change
+    // are known.
+    void Continue() const;
+    bool Waiting() const { return waiting_; }
+
     // The box: text width in pixels and the distance between tab stops.
     void SetWidth(int width, int tabWidth);
     // Measures every character again (another font) and lays everything out again.
@@ -140,6 +148,7 @@ private:
     BreakFinder finder_;
     AdvanceCache &advances_;
     std::function<void()> progress_;
+    std::function<void()> threadStart_;
     int width_ = 1;
     int tabWidth_ = 48;
 
@@ -165,8 +174,10 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::thread worker_;
-    std::thread helper_;
+    // Threads are started by the const waits, on the window's thread only.
+    mutable bool waiting_ = false;
+    mutable std::thread worker_;
+    mutable std::thread helper_;
 };
 
 } // namespace varnelo::win

@@ -23,6 +23,7 @@ constexpr int kRightInset = 2;
 // A note from the layout thread: more lines are known.
 constexpr UINT kLayoutProgress = WM_USER + 0x200;
 constexpr UINT_PTR kDragTimer = 1;
+constexpr UINT_PTR kContinueTimer = 2;
 
 enum MenuCommand : UINT {
     kUndo = 1,
@@ -47,6 +48,9 @@ public:
     {
         measureDc_ = CreateCompatibleDC(nullptr);
         SetFont(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+        // The window's thread comes first: it draws what the layout has.
+        layout_.SetThreadStart(
+            [] { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); });
         layout_.SetProgressCallback([this] {
             if (!progressPosted_.exchange(true))
                 PostMessageW(window_, kLayoutProgress, 0, 0);
@@ -119,13 +123,20 @@ private:
         ShowFirstScreen();
     }
 
-    // The lines in view are laid out before anything is drawn.
+    // The lines in view are laid out before anything is drawn; the rest
+    // follows once they are (a timer comes after painting).
     void ShowFirstScreen()
     {
         layout_.WaitForLines(top_ + static_cast<std::size_t>(VisibleLines()) + 2);
         UpdateScrollBar();
         UpdateCaret();
         InvalidateRect(window_, nullptr, FALSE);
+        ContinueLater();
+    }
+    void ContinueLater()
+    {
+        if (layout_.Waiting())
+            SetTimer(window_, kContinueTimer, USER_TIMER_MINIMUM, nullptr);
     }
 
     bool ReadOnly() const { return (GetWindowLongPtrW(window_, GWL_STYLE) & ES_READONLY) != 0; }
@@ -265,6 +276,7 @@ private:
         UpdateScrollBar();
         UpdateCaret();
         InvalidateRect(window_, nullptr, FALSE);
+        ContinueLater();
     }
 
     void UndoLast()
@@ -858,6 +870,11 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_TIMER:
+        if (wParam == kContinueTimer) {
+            KillTimer(window_, kContinueTimer);
+            layout_.Continue();
+            return 0;
+        }
         if (wParam == kDragTimer && dragging_) {
             // Held above or below the box: the text scrolls under the pointer.
             RECT client{};
