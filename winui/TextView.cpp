@@ -161,7 +161,13 @@ private:
         info.nMax = static_cast<int>(std::max<std::size_t>(LineCountSoFar(), 1) - 1);
         info.nPage = static_cast<UINT>(VisibleLines());
         info.nPos = static_cast<int>(top_);
-        SetScrollInfo(window_, SB_VERT, &info, TRUE);
+        if (info.nMax == shownScroll_.nMax && info.nPage == shownScroll_.nPage &&
+            info.nPos == shownScroll_.nPos)
+            return;
+        shownScroll_ = info;
+        // Drawn with the next paint: a new text changes it twice in a row.
+        SetScrollInfo(window_, SB_VERT, &info, FALSE);
+        RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
     }
 
     void ScrollTo(std::size_t top)
@@ -585,6 +591,7 @@ private:
     bool caretAtEnd_ = false; // at a wrap, the caret shows at the end of the upper line
     int goalX_ = -1;          // where Up and Down aim
     std::size_t top_ = 0;     // the first line in view
+    SCROLLINFO shownScroll_{0, 0, 0, -1, 0, -1, 0}; // what the scroll bar shows
     Undo undo_;
     bool modified_ = false;
     bool dragging_ = false;
