@@ -67,7 +67,7 @@ failed() {
 # (by bytes) and of the whole installation; one line is printed per tenth, the
 # rest of apt's and dpkg's chatter is kept for the error message.
 progress() {
-  awk -v log="$log" '
+  awk -v logfile="$log" '
     /^(dl|pm)status:/ {
       split($0, field, ":")
       step = field[1] == "dlstatus" ? "downloading" : "installing "
@@ -82,7 +82,7 @@ progress() {
       }
       next
     }
-    { print >> log }'
+    { print >> logfile }'
 }
 
 echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}" >&2
