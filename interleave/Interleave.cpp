@@ -5,6 +5,7 @@
 #include "interleave/GraphemeBreak.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <iterator>
@@ -400,6 +401,9 @@ std::size_t InterleaveSpan(std::u16string_view input, std::size_t to, Progress &
 constexpr std::size_t kTwoThreadMinimum = std::size_t{1} << 22;
 // The first thread's share, in sixteenths.
 constexpr std::size_t kFirstShare = 8;
+// Each thread goes through its part in slices of this many units, between
+// which the second thread looks whether its work is still wanted.
+constexpr std::size_t kSlice = std::size_t{1} << 16;
 
 bool TwoCores()
 {
@@ -438,10 +442,14 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
     std::uint64_t word = stream.NextWord();
 
     std::vector<char16_t *> secondReplacements;
+    const std::uint64_t firstStart = word;
     const std::uint64_t secondStart = word + cut;
     std::uint64_t secondWord = secondStart;
     std::size_t secondWritten = 0;
     bool secondDone = false;
+    // Set by the calling thread as soon as its part shows a character of more
+    // than one unit, so that the second thread stops work that would be thrown away.
+    std::atomic<bool> abandoned{false};
     std::thread helper;
     try {
         secondReplacements.reserve((input.size() - cut) / 2048 +
@@ -452,9 +460,13 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
                 // follows it if the first part is all one-unit characters.
                 Progress second;
                 second.at = cut;
-                secondWritten = InterleaveSpan<Clusters>(input, input.size(), second, out + 2 * cut,
-                                                         table, words, secondWord,
-                                                         RecordReplacements{secondReplacements});
+                while (second.at < input.size()) {
+                    if (abandoned.load(std::memory_order_relaxed))
+                        return;
+                    secondWritten += InterleaveSpan<Clusters>(
+                        input, second.at + kSlice, second, out + 2 * cut + secondWritten, table,
+                        words, secondWord, RecordReplacements{secondReplacements});
+                }
                 secondDone = true;
             } catch (const std::bad_alloc &) {
                 // The calling thread does the second part.
@@ -464,11 +476,18 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
         // No thread to be had: one thread does it all.
     }
     Progress progress;
-    std::size_t written = InterleaveSpan<Clusters>(input, cut, progress, out, table, words, word,
-                                                   detail::ReplaceAtOnce{stream, table});
+    std::size_t written = 0;
+    while (progress.at < cut) {
+        written += InterleaveSpan<Clusters>(input, std::min(cut, progress.at + kSlice), progress,
+                                            out + written, table, words, word,
+                                            detail::ReplaceAtOnce{stream, table});
+        if (written != 2 * progress.at || word != firstStart + progress.at)
+            abandoned.store(true, std::memory_order_relaxed);
+    }
     if (helper.joinable())
         helper.join();
-    if (secondDone && progress.at == cut && written == 2 * cut && word == secondStart) {
+    if (secondDone && !abandoned && progress.at == cut && written == 2 * cut &&
+        word == secondStart) {
         for (char16_t *filler : secondReplacements)
             *filler = stream.Replacement(table);
         written += secondWritten;
