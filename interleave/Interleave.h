@@ -1,9 +1,10 @@
 // Interleaving: every character of a text followed by one random filler.
 // One character is what a reader takes for one: an extended grapheme cluster
-// (Unicode's UAX #29, interleave/GraphemeBreak.h), so 👍🏻, 🇨🇳, 👨‍👩‍👧, 1️⃣,
-// e with a combining accent, a Hindi or Thai syllable with its vowel signs and a Hangul syllable
-// written as jamo each get one filler. Code points, one filler each, remain available for the
-// command line.
+// (Unicode's UAX #29, interleave/GraphemeBreak.h), so a thumb with its skin
+// tone, a flag, a family joined by ZWJs, a keycap, e with a combining accent,
+// a Hindi or Thai syllable with its vowel signs and a Hangul syllable written
+// as jamo each get one filler. Code points, one filler each, remain available
+// for the command line.
 #pragma once
 
 #include "interleave/RandomSources.h"
