@@ -566,3 +566,23 @@ TEST_CASE("another font is measured again, also while a long text is being laid 
     }
     DeleteObject(larger);
 }
+
+TEST_CASE("a character typed as two halves of a pair takes its own width")
+{
+    Window window;
+    const HWND box = window.form.Memo2;
+    const FontDc fonts;
+    struct Row {
+        const char *name;
+        std::u16string typed;
+    };
+    const Row rows[] = {{"emoji", u"\U0001F600"}, {"rare ideograph", u"\U00020000"}};
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        SetWindowTextW(box, L"ab");
+        SendMessageW(box, EM_SETSEL, 1, 1);
+        Type(box, row.typed);
+        CHECK(PointOf(box, 3).x - PointOf(box, 1).x == fonts.Width(row.typed));
+        CHECK(fonts.Width(row.typed) > 0);
+    }
+}

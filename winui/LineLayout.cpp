@@ -90,8 +90,7 @@ void AdvanceCache::MeasureMissing(std::u16string_view text)
 {
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char16_t unit = text[at];
-        if (bmp_[unit] >= 0)
-            continue;
+        // A pair first: its high half may have been measured alone before.
         if (unit >= 0xD800 && unit < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
             text[at + 1] < 0xE000) {
             const char32_t code = CodePoint(unit, text[at + 1]);
@@ -100,7 +99,8 @@ void AdvanceCache::MeasureMissing(std::u16string_view text)
             ++at;
             continue;
         }
-        bmp_[unit] = std::max(0, measure_(text.substr(at, 1)));
+        if (bmp_[unit] < 0)
+            bmp_[unit] = std::max(0, measure_(text.substr(at, 1)));
     }
 }
 
@@ -183,7 +183,10 @@ void LineLayout::Replace(std::size_t from, std::size_t to, std::u16string_view w
     const std::size_t restartLine = line > 0 ? line - 1 : 0;
 
     text_.replace(from, to - from, with);
-    advances_.MeasureMissing(with);
+    // A character beside the edit may have become one with it (the two halves
+    // of a pair typed one after the other).
+    advances_.MeasureMissing(
+        std::u16string_view(text_).substr(from > 0 ? from - 1 : 0, with.size() + 2));
     const std::size_t size = text_.size();
     const std::ptrdiff_t delta =
         static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(to - from);
