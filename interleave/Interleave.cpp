@@ -138,17 +138,18 @@ std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, std::si
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at));
     };
     std::size_t i = 0;
-    int care = CareMask<Clusters>(load(0));
+    // With clusters the next block's check also tells whether its first unit
+    // may join this block: each block is checked once, one block ahead.
+    int care = Clusters ? CareMask<Clusters>(load(0)) : 0;
     for (; i + kBlock <= count; i += kBlock, state += 2 * detail::kWyIncrement) {
-        if (care != 0)
-            break;
-        // The next block's care, and with it whether its first unit may join this block.
-        const bool nextLoaded = i + 2 * kBlock <= available;
-        const int nextCare = nextLoaded ? CareMask<Clusters>(load(i + kBlock)) : -1;
         if constexpr (Clusters) {
-            if (nextLoaded ? (nextCare & 3) != 0 && MayJoinPrevious(in[i + kBlock])
-                           : !EndsCharacter(std::u16string_view(in, available), i + kBlock))
+            if (care != 0 || i + 2 * kBlock > available)
                 break;
+            care = CareMask<Clusters>(load(i + kBlock));
+            if ((care & 3) != 0 && MayJoinPrevious(in[i + kBlock]))
+                break;
+        } else if (CareMask<Clusters>(load(i)) != 0) {
+            break;
         }
         const __m128i units = load(i);
         int rejected = 0;
@@ -160,7 +161,6 @@ std::size_t InterleavePlainBlocks(const char16_t *in, std::size_t count, std::si
         if (rejected != 0)
             detail::ForEachRejectedLane(rejected,
                                         [&](unsigned lane) { replace(target + 2 * lane + 1); });
-        care = nextCare;
     }
     return i;
 }
@@ -232,17 +232,18 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t ava
     constexpr std::uint64_t step = detail::kWyIncrement;
 
     std::size_t i = 0;
-    unsigned care = careAt(0);
+    // With clusters the next block's check also tells whether its first unit
+    // may join this block: each block is checked once, one block ahead.
+    unsigned care = Clusters ? careAt(0) : 0;
     for (; i + kWideBlock <= count; i += kWideBlock, state += 4 * step) {
-        if (care != 0)
-            break; // the eight-unit path or the one-by-one path takes care of it
-        // The next block's care, and with it whether its first unit may join this block.
-        const bool nextLoaded = i + 2 * kWideBlock <= available;
-        const unsigned nextCare = nextLoaded ? careAt(i + kWideBlock) : ~0u;
         if constexpr (Clusters) {
-            if (nextLoaded ? (nextCare & 3) != 0 && MayJoinPrevious(in[i + kWideBlock])
-                           : !EndsCharacter(std::u16string_view(in, available), i + kWideBlock))
+            if (care != 0 || i + 2 * kWideBlock > available)
+                break; // the eight-unit path or the one-by-one path takes care of it
+            care = careAt(i + kWideBlock);
+            if ((care & 3) != 0 && MayJoinPrevious(in[i + kWideBlock]))
                 break;
+        } else if (careAt(i) != 0) {
+            break;
         }
         const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
         const __m256i words =
@@ -271,7 +272,6 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t ava
         if (const int rejected = ~_mm256_movemask_epi8(accepted); rejected != 0)
             detail::ForEachRejectedLane(rejected,
                                         [&](unsigned lane) { replace(target + 2 * lane + 1); });
-        care = nextCare;
     }
     return i;
 }
