@@ -156,13 +156,19 @@ int Measure(const std::string &mode, std::size_t units)
         SendMessageW(form.Memo2, EM_SETSEL, static_cast<WPARAM>(middle), middle);
         SendMessageW(form.Memo2, EM_SCROLLCARET, 0, 0);
         UntilIdle(form.Handle);
-        const Clock::time_point start = Clock::now();
+        // Each key on its own: the median and the longest.
+        // Laid out: from the last key on.
+        std::vector<double> keys;
         for (const wchar_t key : std::wstring(L"typed here")) {
+            const Clock::time_point pressed = Clock::now();
             SendMessageW(form.Memo2, WM_CHAR, key, 1);
             UpdateWindow(form.Handle);
+            keys.push_back(Seconds(pressed));
         }
-        timing = Follow(form.Handle, form.Memo2, true, start);
-        timing.painted /= 10;
+        timing = Follow(form.Handle, form.Memo2, true, Clock::now());
+        std::sort(keys.begin(), keys.end());
+        timing.painted = keys[keys.size() / 2];
+        timing.stall = std::max(timing.stall, keys.back());
     } else if (mode == "input" || mode == "input-edit") {
         const HWND box = mode == "input" ? form.Memo1 : PlainEdit(form);
         UntilIdle(form.Handle);
@@ -303,7 +309,7 @@ int main(int argc, char *argv[])
     }
     for (const std::size_t units : sizes) {
         if (units == 10000000)
-            Report("typing into the output, a key", units, Repeat("typing", units, repeats));
+            Report("a key typed into the output", units, Repeat("typing", units, repeats));
     }
     for (const std::size_t units : sizes) {
         if (units == 1000000 || units == 10000000)

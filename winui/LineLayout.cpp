@@ -53,13 +53,13 @@ std::uint64_t BitsAt(const std::vector<std::uint64_t> &old, std::size_t from)
     return low >> shift | high << (64 - shift);
 }
 
-// old with the bits from `to` on moved by delta positions, sized for size
-// positions. What lies between the edit's start and its new end is left as it
+// moved becomes old with the bits from `to` on moved by delta positions, sized
+// for size positions. What lies between the edit's start and its new end is left as it
 // was: it is found again anyway.
-std::vector<std::uint64_t> ShiftTail(const std::vector<std::uint64_t> &old, std::size_t to,
-                                     std::ptrdiff_t delta, std::size_t size)
+void ShiftTail(const std::vector<std::uint64_t> &old, std::size_t to, std::ptrdiff_t delta,
+               std::size_t size, std::vector<std::uint64_t> &moved)
 {
-    std::vector<std::uint64_t> moved(size / 64 + 1, 0);
+    moved.resize(size / 64 + 1);
     const std::size_t newTo = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(to) + delta);
     for (std::size_t word = 0; word < moved.size(); ++word) {
         const std::size_t first = word * 64;
@@ -74,7 +74,6 @@ std::vector<std::uint64_t> ShiftTail(const std::vector<std::uint64_t> &old, std:
             moved[word] = (kept & low) | BitsAt(old, to) << skip;
         }
     }
-    return moved;
 }
 
 } // namespace
@@ -190,8 +189,11 @@ void LineLayout::Replace(std::size_t from, std::size_t to, std::u16string_view w
     const std::size_t size = text_.size();
     const std::ptrdiff_t delta =
         static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(to - from);
-    softBreak_ = ShiftTail(softBreak_, to, delta, size);
-    charStop_ = ShiftTail(charStop_, to, delta, size);
+    // Into memory the last edit used: fresh pages cost more than the copy.
+    ShiftTail(softBreak_, to, delta, size, spareBits_);
+    softBreak_.swap(spareBits_);
+    ShiftTail(charStop_, to, delta, size, spareBits_);
+    charStop_.swap(spareBits_);
 
     // A block stays final when it lies wholly outside the edit and its
     // context and every block its flags came from was final.

@@ -155,6 +155,7 @@ private:
     std::u16string text_;
     std::vector<std::uint64_t> softBreak_;
     std::vector<std::uint64_t> charStop_;
+    std::vector<std::uint64_t> spareBits_;
     // Per block of break flags: 0 to compute, 1 being computed, 2 final.
     std::unique_ptr<std::atomic<std::uint8_t>[]> blockState_;
     std::size_t blockCount_ = 0;
