@@ -22,11 +22,13 @@ constexpr std::array kControls = {
     ControlSpec{"GroupBox1", GroupBox, "TabSheet1", {0, 0, 511, 193}, "", 0},
     ControlSpec{"Memo1", Memo, "GroupBox1", {2, 14, 507, 139}, "你好，你好，你好", 0},
     ControlSpec{"GroupBox2", GroupBox, "TabSheet1", {0, 193, 511, 72}, "", 1},
-    ControlSpec{"RadioButton1", RadioButton, "GroupBox2", {16, 16, 81, 17}, "随机数字", 0, true,
-                true},
-    ControlSpec{"RadioButton2", RadioButton, "GroupBox2", {121, 16, 113, 17}, "随机字母（小写）", 1},
+    ControlSpec{
+        "RadioButton1", RadioButton, "GroupBox2", {16, 16, 81, 17}, "随机数字", 0, true, true},
+    ControlSpec{
+        "RadioButton2", RadioButton, "GroupBox2", {121, 16, 113, 17}, "随机字母（小写）", 1},
     ControlSpec{"Button5", PushButton, "GroupBox2", {419, 25, 75, 25}, "生成", 2},
-    ControlSpec{"RadioButton3", RadioButton, "GroupBox2", {273, 16, 113, 17}, "随机字母（大写）", 3},
+    ControlSpec{
+        "RadioButton3", RadioButton, "GroupBox2", {273, 16, 113, 17}, "随机字母（大写）", 3},
     ControlSpec{"RadioButton4", RadioButton, "GroupBox2", {16, 39, 113, 17}, "随机数字+字母", 4},
     ControlSpec{"GroupBox3", GroupBox, "TabSheet1", {0, 265, 511, 156}, "", 2},
     ControlSpec{"Memo2", Memo, "GroupBox3", {2, 14, 507, 107}, "", 0},
