@@ -7,6 +7,7 @@
 #include "winui/Clipboard.h"
 #include "winui/LineBreaks.h"
 #include "winui/LineLayout.h"
+#include "winui/TextMenu.h"
 #include "winui/TextView.h"
 #include "winui/Unit1.h"
 #include "winui/WideText.h"
@@ -585,4 +586,37 @@ TEST_CASE("a character typed as two halves of a pair takes its own width")
         CHECK(PointOf(box, 3).x - PointOf(box, 1).x == fonts.Width(row.typed));
         CHECK(fonts.Width(row.typed) > 0);
     }
+}
+
+TEST_CASE("a letter typed in the context menu chooses the entry it marks")
+{
+    struct Row {
+        wchar_t letter;
+        int position; // -1: none
+    };
+    const Row rows[] = {{L'c', 3}, {L'C', 3}, {L'a', 7}, {L'p', -1}, {L'x', -1}, {L'u', 0}};
+    const HMENU menu = CreatePopupMenu();
+    const win::MenuEntry entries[] = {
+        {1, L"撤消(&U)", true}, {0, nullptr, false},     {2, L"剪切(&T)", true},
+        {3, L"复制(&C)", true}, {4, L"粘贴(&P)", false}, {5, L"删除(&D)", true},
+        {0, nullptr, false},    {6, L"全选(&A)", true},
+    };
+    for (const win::MenuEntry &entry : entries) {
+        if (entry.command == 0)
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuW(menu, MF_OWNERDRAW | (entry.enabled ? MF_ENABLED : MF_GRAYED),
+                        entry.command, entry.caption);
+    }
+    for (const Row &row : rows) {
+        CAPTURE(static_cast<int>(row.letter));
+        const LRESULT chosen = win::MenuEntryForLetter(menu, row.letter);
+        if (row.position < 0) {
+            CHECK(HIWORD(chosen) == MNC_IGNORE);
+        } else {
+            CHECK(HIWORD(chosen) == MNC_EXECUTE);
+            CHECK(LOWORD(chosen) == row.position);
+        }
+    }
+    DestroyMenu(menu);
 }

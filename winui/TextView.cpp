@@ -4,6 +4,7 @@
 #include "winui/EditFrame.h"
 #include "winui/LineBreaks.h"
 #include "winui/LineLayout.h"
+#include "winui/TextMenu.h"
 
 #include <windowsx.h>
 
@@ -499,24 +500,19 @@ private:
             x = caret.x;
             y = caret.y;
         }
-        const HMENU menu = CreatePopupMenu();
         const bool editable = !ReadOnly();
-        auto add = [menu](UINT id, const wchar_t *caption, bool enabled) {
-            AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, caption);
+        const MenuEntry entries[] = {
+            {kUndo, L"撤消(&U)", editable && undo_.valid},
+            {0, nullptr, false},
+            {kCut, L"剪切(&T)", editable && HasSelection()},
+            {kCopy, L"复制(&C)", HasSelection()},
+            {kPaste, L"粘贴(&P)", editable && ClipboardHasText()},
+            {kDelete, L"删除(&D)", editable && HasSelection()},
+            {0, nullptr, false},
+            {kSelectAll, L"全选(&A)",
+             !Text().empty() && (SelectionStart() != 0 || SelectionEnd() != Text().size())},
         };
-        add(kUndo, L"撤消(&U)", editable && undo_.valid);
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        add(kCut, L"剪切(&T)", editable && HasSelection());
-        add(kCopy, L"复制(&C)", HasSelection());
-        add(kPaste, L"粘贴(&P)", editable && ClipboardHasText());
-        add(kDelete, L"删除(&D)", editable && HasSelection());
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        add(kSelectAll, L"全选(&A)",
-            !Text().empty() && (SelectionStart() != 0 || SelectionEnd() != Text().size()));
-        const UINT command = static_cast<UINT>(
-            TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x,
-                           y, 0, window_, nullptr));
-        DestroyMenu(menu);
+        const UINT command = TrackTextMenu(window_, entries, x, y);
         switch (command) {
         case kUndo:
             return UndoLast();
@@ -916,6 +912,14 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VSCROLL:
         OnVScroll(LOWORD(wParam));
         return 0;
+    case WM_MEASUREITEM:
+        MeasureMenuEntry(window_, font_, *reinterpret_cast<MEASUREITEMSTRUCT *>(lParam));
+        return TRUE;
+    case WM_DRAWITEM:
+        DrawMenuEntry(font_, *reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
+        return TRUE;
+    case WM_MENUCHAR:
+        return MenuEntryForLetter(reinterpret_cast<HMENU>(lParam), LOWORD(wParam));
     case WM_CONTEXTMENU:
         OnContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
