@@ -382,7 +382,7 @@ TEST_CASE("restore undoes generate")
 TEST_CASE("--unit: clusters by default, code points on request")
 {
     struct Row {
-        const char *name;
+        std::string name;
         Arguments arguments;
         std::string input;
         std::u16string expected; // '#' stands for one digit
@@ -418,7 +418,7 @@ TEST_CASE("--unit: clusters by default, code points on request")
 TEST_CASE("--unit: restore takes out one filler per cluster")
 {
     struct Row {
-        const char *name;
+        std::string name;
         Arguments arguments;
         std::string input;
         int status;
@@ -527,7 +527,7 @@ TEST_CASE("--unit: the window's bytes for text full of clusters")
 TEST_CASE("invalid UTF-8 deep in the input")
 {
     struct Row {
-        const char *name;
+        std::string name;
         std::string bytes;
         std::size_t errorAt = 0; // within the bytes
     };

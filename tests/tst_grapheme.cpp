@@ -256,7 +256,7 @@ TEST_CASE("emoji-test.txt: every fully-qualified sequence stays whole")
 TEST_CASE("one filler after each character as a reader sees it")
 {
     struct Row {
-        const char *name;
+        std::string name;
         std::u16string input;
         std::vector<std::u16string> characters; // each followed by one filler
     };
@@ -321,7 +321,7 @@ TEST_CASE("one filler after each character as a reader sees it")
 TEST_CASE("code points: one filler after each, a pair being one")
 {
     struct Row {
-        const char *name;
+        std::string name;
         std::u16string input;
         std::vector<std::u16string> characters;
     };
@@ -400,7 +400,7 @@ TEST_CASE("huge texts: a character across the split between threads")
     const std::size_t size = (std::size_t{1} << 22) + 4096;
     const std::size_t cut = size / 16 * 9;
     struct Row {
-        const char *name;
+        std::string name;
         std::size_t at;
         std::u16string piece;
     };
