@@ -1,98 +1,170 @@
 #include "ui/ExactPlainTextEdit.h"
 
-#include "ui/HugePages.h"
+#include "ui/ExactTextAccessible.h"
 #include "ui/SoftWrap.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 
-#include <vector>
+#include <utility>
 
 namespace varnelo {
-namespace {
-
-// The user state of a block that continues the previous block's paragraph.
-constexpr int kSoftContinuation = 0x50F7;
-
-bool IsParagraphEnd(QChar character)
-{
-    return character == QLatin1Char('\n') || character == QLatin1Char('\r') ||
-           character == QChar::ParagraphSeparator;
-}
-
-} // namespace
 
 ExactPlainTextEdit::ExactPlainTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
-    // Advances that simply add up, as the wrapping above assumes.
+    InstallExactTextAccessibility();
+    // Advances that simply add up, as the wrapping assumes.
     QFont plain = font();
     plain.setStyleStrategy(QFont::PreferNoShaping);
     setFont(plain);
+    connect(document(), &QTextDocument::contentsChange, this, &ExactPlainTextEdit::ContentsChanged);
 }
+
+ExactPlainTextEdit::~ExactPlainTextEdit() = default;
 
 qreal ExactPlainTextEdit::WrapWidth() const
 {
     return viewport()->width() - 2 * document()->documentMargin();
 }
 
+CharacterWidths &ExactPlainTextEdit::Widths()
+{
+    if (!widths_)
+        widths_ = CharacterWidths::For(font());
+    return *widths_;
+}
+
 void ExactPlainTextEdit::SetWrappedText(const QString &text)
 {
     const qreal width = WrapWidth();
-    // Each paragraph cut at every kLinesPerBlock-th soft line start, a block per piece.
-    QString lines;
-    lines.reserve(text.size() + text.size() / 32 + 16);
-    AdviseHugePages(lines.data(), static_cast<std::size_t>(lines.capacity()) * sizeof(QChar));
-    std::vector<bool> soft; // per block after the first: does it continue a paragraph
-    qsizetype paragraphStart = 0;
-    for (qsizetype at = 0; at <= text.size(); ++at) {
-        if (at < text.size() && !IsParagraphEnd(text[at]))
-            continue;
-        const QString paragraph = text.mid(paragraphStart, at - paragraphStart);
-        qsizetype lineStart = 0;
-        const QList<qsizetype> starts = SoftLineStarts(paragraph, font(), width);
-        for (qsizetype line = kLinesPerBlock - 1; line < starts.size(); line += kLinesPerBlock) {
-            const qsizetype start = starts[line];
-            lines.append(QStringView(paragraph).mid(lineStart, start - lineStart));
-            lines.append(QLatin1Char('\n'));
-            soft.push_back(true);
-            lineStart = start;
-        }
-        lines.append(QStringView(paragraph).mid(lineStart));
-        if (at < text.size()) {
-            lines.append(QLatin1Char('\n'));
-            soft.push_back(false);
-            // CR LF is one paragraph end.
-            if (text[at] == QLatin1Char('\r') && at + 1 < text.size() &&
-                text[at + 1] == QLatin1Char('\n'))
-                ++at;
-        }
-        paragraphStart = at + 1;
-    }
-    setPlainText(lines);
-    lines.clear(); // the document holds its own copy
-    QTextBlock block = document()->firstBlock().next();
-    for (const bool continues : soft) {
-        if (continues)
-            block.setUserState(kSoftContinuation);
-        block = block.next();
-    }
+    QPlainTextEdit::setPlainText(QString()); // frees the old text and the undo history
+    QTextDocument *const document = this->document();
+    // The caret stays at the start, as after setPlainText, rather than being
+    // pushed to the end and scrolling there first.
+    QTextCursor caret = textCursor();
+    caret.setKeepPositionOnInsert(true);
+    setTextCursor(caret);
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    InsertWrapped(cursor, text, Widths(), width, {kLinesPerBlock, kCostlyPerBlock}, 0);
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+    caret.setKeepPositionOnInsert(false);
+    caret.setPosition(0);
+    setTextCursor(caret);
     wrappedAt_ = width;
 }
 
 QString ExactPlainTextEdit::RawText() const
 {
-    if (wrappedAt_ < 0)
-        return document()->toRawText(); // no soft breaks to join
-    QString text;
-    text.reserve(document()->characterCount());
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        if (block != document()->firstBlock() && block.userState() != kSoftContinuation)
-            text.append(QChar::ParagraphSeparator);
-        text.append(block.text());
+    return ReadText(*document(), 0, document()->characterCount() - 1, Reading::Stored);
+}
+
+int ExactPlainTextEdit::TextLength() const
+{
+    return Index().Length();
+}
+
+QString ExactPlainTextEdit::PlainText(int fromPosition, int toPosition) const
+{
+    return ReadText(*document(), fromPosition, toPosition, Reading::Plain);
+}
+
+int ExactPlainTextEdit::OffsetAt(int position) const
+{
+    return Index().OffsetAt(position);
+}
+
+int ExactPlainTextEdit::PositionAt(int offset) const
+{
+    return Index().PositionAt(offset);
+}
+
+ExactPlainTextEdit::TextChange ExactPlainTextEdit::ReadChange(int from, int removed,
+                                                              int added) const
+{
+    const bool fromBefore = !indexStale_; // the index still counts the text before the change
+    const JoinIndex &index = Index();
+    const int offset = index.OffsetAt(from);
+    return {offset, fromBefore ? index.OffsetAt(from + removed) - offset : removed,
+            PlainText(from, from + added)};
+}
+
+const JoinIndex &ExactPlainTextEdit::Index() const
+{
+    if (indexStale_) {
+        index_.Build(*document());
+        indexStale_ = false;
     }
-    return text;
+    return index_;
+}
+
+void ExactPlainTextEdit::ContentsChanged(int, int, int)
+{
+    indexStale_ = true;
+    typedChange_ = typedChange_ || typing_;
+    // A screen reader is told of each change in offsets counted before the
+    // next one (ui/ExactTextAccessible.cpp), so the index is kept up to date.
+    if (QAccessible::isActive())
+        Index();
+}
+
+void ExactPlainTextEdit::ReplaceText(int fromOffset, int toOffset, const QString &text)
+{
+    Replace(PositionAt(qMin(fromOffset, toOffset)), PositionAt(qMax(fromOffset, toOffset)), text);
+}
+
+void ExactPlainTextEdit::Replace(int from, int to, QStringView text)
+{
+    // Not typing, even when a key pastes: the blocks made here are marked here.
+    const bool typing = std::exchange(typing_, false);
+    // The paragraphs the replaced text touches are wrapped again from their
+    // first block to their last: a change anywhere moves every line after it.
+    QTextDocument *const document = this->document();
+    QTextBlock first = document->findBlock(from);
+    while (ContinuesParagraph(first) && first.previous().isValid())
+        first = first.previous();
+    QTextBlock last = document->findBlock(to);
+    while (last.next().isValid() && ContinuesParagraph(last.next()))
+        last = last.next();
+    const int start = first.position(), end = last.position() + last.length() - 1;
+    QString paragraphs = ReadText(*document, start, from, Reading::Stored);
+    const qsizetype caret = paragraphs.size() + text.size();
+    paragraphs.append(text);
+    paragraphs.append(ReadText(*document, to, end, Reading::Stored));
+
+    const qreal width = WrapWidth();
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    edit.setPosition(start);
+    edit.setPosition(end, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    if (ContinuesParagraph(edit.block()))
+        edit.setBlockCharFormat(ParagraphStartFormat());
+    const int position =
+        InsertWrapped(edit, paragraphs, Widths(), width, {kLinesPerBlock, kCostlyPerBlock}, caret);
+    edit.endEditBlock();
+    // The view jumps near the caret first: to place the caret, or to scroll
+    // while the view shows, the toolkit lays out every block on the way.
+    const int caretLine = document->findBlock(position).firstLineNumber();
+    const int linesInView = qMax(1, viewport()->height() / qMax(1, fontMetrics().lineSpacing()));
+    if (qAbs(verticalScrollBar()->value() - caretLine) > 2 * linesInView) {
+        viewport()->setUpdatesEnabled(false);
+        verticalScrollBar()->setValue(caretLine);
+        viewport()->setUpdatesEnabled(true);
+    }
+    QTextCursor moved = textCursor();
+    moved.setPosition(position);
+    setTextCursor(moved);
+    if (wrappedAt_ < 0)
+        wrappedAt_ = width;
+    typing_ = typing;
 }
 
 QMimeData *ExactPlainTextEdit::createMimeDataFromSelection() const
@@ -101,29 +173,116 @@ QMimeData *ExactPlainTextEdit::createMimeDataFromSelection() const
     // wrapping leaves nothing; every other character, no-break spaces
     // included, leaves exactly as it is.
     const QTextCursor cursor = textCursor();
-    const int start = cursor.selectionStart(), end = cursor.selectionEnd();
-    QString text;
-    for (QTextBlock block = document()->findBlock(start);
-         block.isValid() && block.position() <= end; block = block.next()) {
-        if (block.position() > start && block.userState() != kSoftContinuation)
-            text.append(QLatin1Char('\n'));
-        const int from = qMax(start - block.position(), 0);
-        const int to = qMin(end - block.position(), block.length() - 1);
-        if (to > from)
-            text.append(block.text().mid(from, to - from));
-    }
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     auto *mimeData = new QMimeData;
-    mimeData->setText(text);
+    mimeData->setText(PlainText(cursor.selectionStart(), cursor.selectionEnd()));
     return mimeData;
+}
+
+void ExactPlainTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly() || !source || !source->hasText())
+        return;
+    const QTextCursor cursor = textCursor();
+    Replace(cursor.selectionStart(), cursor.selectionEnd(), source->text());
+    ensureCursorVisible();
+}
+
+void ExactPlainTextEdit::StepOverJoin(const QKeyEvent *event)
+{
+    const bool selecting = event->matches(QKeySequence::SelectPreviousChar) ||
+                           event->matches(QKeySequence::SelectNextChar) ||
+                           event->matches(QKeySequence::SelectPreviousWord) ||
+                           event->matches(QKeySequence::SelectNextWord);
+    const bool backward = event->matches(QKeySequence::MoveToPreviousChar) ||
+                          event->matches(QKeySequence::SelectPreviousChar) ||
+                          event->matches(QKeySequence::MoveToPreviousWord) ||
+                          event->matches(QKeySequence::SelectPreviousWord) ||
+                          event->matches(QKeySequence::DeleteStartOfWord) ||
+                          event->key() == Qt::Key_Backspace;
+    const bool forward = event->matches(QKeySequence::MoveToNextChar) ||
+                         event->matches(QKeySequence::SelectNextChar) ||
+                         event->matches(QKeySequence::MoveToNextWord) ||
+                         event->matches(QKeySequence::SelectNextWord) ||
+                         event->matches(QKeySequence::Delete) ||
+                         event->matches(QKeySequence::DeleteEndOfWord);
+    QTextCursor cursor = textCursor();
+    if ((!backward && !forward) || (cursor.hasSelection() && !selecting))
+        return;
+    const QTextBlock block = cursor.block();
+    const int position = cursor.position();
+    int to = position;
+    if (backward && position == block.position() && ContinuesParagraph(block) &&
+        block.previous().isValid())
+        to = position - 1;
+    else if (forward && position == block.position() + block.length() - 1 &&
+             block.next().isValid() && ContinuesParagraph(block.next()))
+        to = position + 1;
+    if (to == position)
+        return;
+    cursor.setPosition(to, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+}
+
+template <typename Edit> void ExactPlainTextEdit::Typing(Edit edit)
+{
+    // What is typed after a frame mark's stand-in is plain text, not another stand-in.
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() && IsStandIn(cursor.charFormat()))
+        setCurrentCharFormat(QTextCharFormat());
+    const int from = cursor.selectionStart();
+    typing_ = true;
+    typedChange_ = false;
+    edit();
+    typing_ = false;
+    if (!typedChange_)
+        return;
+    // What was typed lies between where the caret was and where it is. A
+    // block made there at the start of a block that continues a paragraph
+    // takes its mark, but a line break the user types starts a paragraph.
+    const int to = textCursor().position();
+    for (QTextBlock block = document()->findBlock(from).next();
+         block.isValid() && block.position() <= to; block = block.next()) {
+        if (!ContinuesParagraph(block))
+            continue;
+        QTextCursor paragraph(block);
+        paragraph.joinPreviousEditBlock();
+        paragraph.setBlockCharFormat(ParagraphStartFormat());
+        paragraph.endEditBlock();
+    }
+}
+
+void ExactPlainTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Undo and redo put back blocks as they were.
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    StepOverJoin(event);
+    Typing([&] { QPlainTextEdit::keyPressEvent(event); });
+}
+
+void ExactPlainTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    Typing([&] { QPlainTextEdit::inputMethodEvent(event); });
 }
 
 void ExactPlainTextEdit::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
-    // Soft breaks made for another width would leave short or doubled lines.
+    // Blocks cut for another width would leave short or doubled lines.
     if (wrappedAt_ >= 0 && WrapWidth() != wrappedAt_)
         SetWrappedText(RawText());
+}
+
+void ExactPlainTextEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        widths_.reset();
+        if (wrappedAt_ >= 0)
+            SetWrappedText(RawText());
+    }
 }
 
 } // namespace varnelo
