@@ -1,27 +1,38 @@
 #include "app/StartupMessages.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace varnelo {
 namespace {
 
-QtMessageHandler previousHandler = nullptr;
-QString lastWarning;
+// A message and where it came from, kept after the toolkit's strings are gone.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString message;
+};
 
-void StartupHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+QtMessageHandler previousHandler = nullptr;
+QList<HeldMessage> held;
+
+void StartupHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        // Held back: if start-up fails, the first complaint names the cause.
-        if (lastWarning.isEmpty())
-            lastWarning = message.section(QLatin1Char('\n'), 0, 0);
+        held.append(
+            {type, context.file, context.function, context.category, context.line, message});
         return;
     }
+    // The first complaint names the cause.
     const QString cause =
-        lastWarning.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0) : lastWarning;
+        (held.isEmpty() ? message : held.first().message).section(QLatin1Char('\n'), 0, 0);
     std::fprintf(stderr, "varnelo: cannot open the display: %s\n", qUtf8Printable(cause));
     std::fflush(stderr);
     std::_Exit(1);
@@ -37,7 +48,13 @@ void ExitQuietlyIfTheWindowSystemFails()
 void RestoreMessageHandling()
 {
     qInstallMessageHandler(previousHandler);
-    lastWarning.clear();
+    const QList<HeldMessage> messages = std::exchange(held, {});
+    for (const HeldMessage &message : messages) {
+        const QMessageLogContext context(message.file.constData(), message.line,
+                                         message.function.constData(),
+                                         message.category.constData());
+        qt_message_output(message.type, context, message.message);
+    }
 }
 
 } // namespace varnelo
