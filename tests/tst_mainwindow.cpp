@@ -73,6 +73,19 @@ const char *QtClassOf(form::ControlKind kind)
     return "";
 }
 
+// The status tips that reach the object it watches.
+class StatusTipsSeen : public QObject {
+public:
+    QStringList tips;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            tips.append(static_cast<QStatusTipEvent *>(event)->tip());
+        return false;
+    }
+};
+
 const QStringList kCjkSerifFamilies = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
                                        QStringLiteral("AR PL UMing CN"),
                                        QStringLiteral("Noto Serif CJK SC")};
@@ -96,6 +109,7 @@ private slots:
     void typedLineBreaksAreDropped();
     void generateReplacesAndChangingTheOptionAloneDoesNothing();
     void copyGivesExactlyTheGeneratedText();
+    void statusBarStaysEmpty_data();
     void statusBarStaysEmpty();
     void exitClosesTheWindow();
     void missingStyleShowsAnErrorAndKeepsTheLook();
@@ -357,12 +371,35 @@ void TestMainWindow::copyGivesExactlyTheGeneratedText()
     QCOMPARE(QApplication::clipboard()->text(), generated);
 }
 
+void TestMainWindow::statusBarStaysEmpty_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the pointer over a button that has one") << QStringLiteral("hover");
+    QTest::newRow("one sent to the output box") << QStringLiteral("box");
+    QTest::newRow("one sent to the status bar itself") << QStringLiteral("bar");
+}
+
+// Status tips travel up to the window, where a main window would show them in
+// its status bar; this window shows none.
 void TestMainWindow::statusBarStaysEmpty()
 {
+    QFETCH(QString, how);
+    const QString tip = QStringLiteral("a status tip");
+    StatusTipsSeen seen;
+    form_->installEventFilter(&seen);
     form_->Memo1->setPlainText(QStringLiteral("abc"));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
-    QStatusTipEvent tip(QStringLiteral("a status tip"));
-    QApplication::sendEvent(form_->Memo2, &tip);
+    if (how == QLatin1String("hover")) {
+        form_->Button3->setStatusTip(tip);
+        QTest::mouseMove(form_->Button1);
+        QTest::mouseMove(form_->Button3);
+    } else {
+        QStatusTipEvent event(tip);
+        QApplication::sendEvent(
+            how == QLatin1String("bar") ? static_cast<QWidget *>(form_->StatusBar1) : form_->Memo2,
+            &event);
+    }
+    QTRY_COMPARE(seen.tips, QStringList{tip});
     QVERIFY(form_->StatusBar1->currentMessage().isEmpty());
     QVERIFY(form_->StatusBar1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty() ||
             !form_->StatusBar1->isSizeGripEnabled());

@@ -328,11 +328,3 @@ void TForm1::showEvent(QShowEvent *event)
         move(frame.topLeft());
     }
 }
-
-bool TForm1::event(QEvent *event)
-{
-    // The status bar stays empty: no status tip reaches it.
-    if (event->type() == QEvent::StatusTip)
-        return true;
-    return QWidget::event(event);
-}

@@ -62,7 +62,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void CreateControls();
