@@ -46,6 +46,7 @@ end_tree_processes() {
 cleanup() {
   local status=$? target left
   set +e
+  exec 1>&8 2>&9 # a signal may end the script inside a redirected command
   end_tree_processes -9
   sleep 0.2
   for target in $(awk -v r="$root/" 'index($2, r) == 1 { print $2 }' /proc/self/mounts | sort -r); do
@@ -61,7 +62,11 @@ cleanup() {
   fi
   [ $status -eq 0 ] || echo "check-deb: FAILED after $((SECONDS - started)) s" >&2
 }
+exec 8>&1 9>&2
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 # The URI of the first enabled "deb" source for a suite, from one-line
 # sources.list files or deb822 .sources files.
@@ -159,8 +164,10 @@ grep -E "^(Need to get|After this operation)" "$log" | sed 's/^/check-deb:   /' 
 in_tree dpkg -L "$package_name" >"$work/files"
 
 step "varnelo-cli on Chinese text and emoji"
-sample='你好，世界🙂'$'\n''abc'
-joined='你好，世界🙂abc'
+# Characters as a reader sees them; the thumb with its skin tone is one of them.
+characters=(你 好 ， 世 界 🙂 👍🏽 a b c)
+sample='你好，世界🙂👍🏽'$'\n''abc'
+joined=$(printf '%s' "${characters[@]}")
 for kind in digit lower upper mixed; do
   case $kind in
     digit) filler='[0-9]' ;;
@@ -171,9 +178,9 @@ for kind in digit lower upper mixed; do
   out=$(printf '%s' "$sample" | in_tree varnelo-cli -k "$kind" --seed 7) || fail "varnelo-cli -k $kind"
   again=$(printf '%s' "$sample" | in_tree varnelo-cli -k "$kind" --seed 7)
   back=$(printf '%s' "$out" | in_tree varnelo-cli --restore) || fail "varnelo-cli --restore"
-  # One filler of the kind after each of the nine characters, the line break gone.
-  LC_ALL=C.UTF-8 grep -Eqx "(.$filler){9}" <<<"$out" || fail "-k $kind gave '$out'"
-  [ "$(LC_ALL=C.UTF-8 sed 's/\(.\)./\1/g' <<<"$out")" = "$joined" ] || fail "-k $kind: '$out'"
+  # One filler of the kind after each character, the line break gone.
+  LC_ALL=C.UTF-8 grep -Eqx "$(printf "%s$filler" "${characters[@]}")" <<<"$out" ||
+    fail "-k $kind gave '$out'"
   [ "$again" = "$out" ] || fail "-k $kind --seed 7 gave '$out', then '$again'"
   [ "$back" = "$joined" ] || fail "--restore gave '$back'"
   echo "check-deb:   -k $kind: $out" >&2
