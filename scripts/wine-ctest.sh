@@ -20,8 +20,8 @@ echo "wine: preparing a prefix in $WINEPREFIX" >&2
 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 # The desktop process that wineboot started still uses the X11 driver, which has
-# no display here: start afresh so that everything comes up on the null driver.
-wineserver -k
+# no display here: let Wine end by itself (so that it saves the registry), then
+# start afresh so that everything comes up on the null driver.
 wineserver -w
 wineserver -p
 mkfifo "$WINEPREFIX/keep-alive"
