@@ -134,10 +134,14 @@ void ExactPlainTextEdit::Replace(int from, int to, QStringView text)
     while (last.next().isValid() && ContinuesParagraph(last.next()))
         last = last.next();
     const int start = first.position(), end = last.position() + last.length() - 1;
-    QString paragraphs = ReadText(*document, start, from, Reading::Stored);
-    const qsizetype caret = paragraphs.size() + text.size();
-    paragraphs.append(text);
-    paragraphs.append(ReadText(*document, to, end, Reading::Stored));
+    const QString before = ReadText(*document, start, from, Reading::Stored);
+    const QString after = ReadText(*document, to, end, Reading::Stored);
+    const qsizetype caret = before.size() + text.size();
+    // Whole paragraphs replaced, as by a paste over everything: no copy.
+    QString joined;
+    if (!before.isEmpty() || !after.isEmpty())
+        joined.append(before).append(text).append(after);
+    const QStringView paragraphs = joined.isNull() ? text : QStringView(joined);
 
     const qreal width = WrapWidth();
     QTextCursor edit(document);
