@@ -73,7 +73,9 @@ TEST_CASE("the window opens with its caption, and closing it ends the program wi
     CHECK(client.right == 519);
     CHECK(client.bottom == 508);
     PostMessageW(window, WM_CLOSE, 0, 0);
-    const ProcessResult result = program.Wait(30000);
+    // The first program of a fresh Wine prefix may take long to end (Wine
+    // finishes its own first-run work then): wait generously.
+    const ProcessResult result = program.Wait(120000);
     CHECK_FALSE(result.timedOut);
     CHECK(result.exitCode == 0);
 }
@@ -94,7 +96,7 @@ TEST_CASE("a second start ends at once with 0 and leaves the first window alone"
     CHECK(MainWindows() == std::vector<HWND>{window});
     CHECK(IsWindowVisible(window));
     CloseAll();
-    CHECK(first.Wait(30000).exitCode == 0);
+    CHECK(first.Wait(120000).exitCode == 0);
 }
 
 TEST_CASE("a killed holder frees the guard for the next start")
@@ -109,7 +111,7 @@ TEST_CASE("a killed holder frees the guard for the next start")
     ChildProcess next(kProgram, {});
     CHECK(WaitForWindows(1));
     CloseAll();
-    CHECK(next.Wait(30000).exitCode == 0);
+    CHECK(next.Wait(120000).exitCode == 0);
 }
 
 TEST_CASE("of twenty simultaneous starts exactly one keeps a window")
@@ -128,7 +130,7 @@ TEST_CASE("of twenty simultaneous starts exactly one keeps a window")
     CHECK(MainWindows().size() == 1);
     CloseAll();
     for (auto &start : starts) {
-        const ProcessResult result = start->Wait(30000);
+        const ProcessResult result = start->Wait(120000);
         CHECK_FALSE(result.timedOut);
         CHECK(result.exitCode == 0);
     }
@@ -160,7 +162,7 @@ TEST_CASE("a guard that cannot be set up is reported in one message box, and the
     CHECK(MainWindows().empty());
     if (box)
         PostMessageW(box, WM_COMMAND, IDOK, 0);
-    const ProcessResult result = program.Wait(30000);
+    const ProcessResult result = program.Wait(120000);
     CHECK_FALSE(result.timedOut);
     CHECK(result.exitCode == 1);
     CHECK(MainWindows().empty());
