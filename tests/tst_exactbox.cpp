@@ -3,9 +3,11 @@
 // widget would show, and undo, typing, input methods, selection and copying
 // work across the joins between blocks. U+FDD0 and U+FDD1, which the toolkit
 // cannot hold, survive as visible stand-ins.
+#include "interleave/RandomSources.h"
 #include "tests/BoxLines.h"
 #include "tests/FillerPattern.h"
 #include "ui/ExactPlainTextEdit.h"
+#include "ui/GenerateText.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
 
@@ -142,6 +144,8 @@ private slots:
     void editingAtAJoin();
     void frameMarksSurvive_data();
     void frameMarksSurvive();
+    void generatingTakesTheWholeText_data();
+    void generatingTakesTheWholeText();
 
 private:
     TForm1 *form_ = nullptr;
@@ -374,6 +378,27 @@ void TestExactBox::frameMarksSurvive()
                                                  QStringLiteral("0123456789")),
              qPrintable(form_->Memo2->RawText()));
     QCOMPARE(Copied(form_->Memo2), form_->Memo2->RawText());
+}
+
+void TestExactBox::generatingTakesTheWholeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("mixed CJK") << MixedCjk();
+    QTest::newRow("emoji") << EmojiHeavy();
+    QTest::newRow("unbroken line") << UnbrokenLine();
+    QTest::newRow("mixed scripts") << MixedScripts();
+}
+
+// "生成" reads the input box's text whole, whatever blocks it is held in.
+void TestExactBox::generatingTakesTheWholeText()
+{
+    QFETCH(QString, text);
+    form_->Memo1->setPlainText(text);
+    QVERIFY(form_->Memo1->document()->blockCount() > 2);
+    SeedRandom(7);
+    QTest::mouseClick(form_->Button5, Qt::LeftButton);
+    SeedRandom(7);
+    COMPARE_TEXT(form_->Memo2->RawText(), GenerateText(text, form_->CheckedSuffixKind()));
 }
 
 QTEST_MAIN(TestExactBox)

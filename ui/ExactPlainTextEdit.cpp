@@ -66,6 +66,11 @@ QString ExactPlainTextEdit::RawText() const
     return ReadText(*document(), 0, document()->characterCount() - 1, Reading::Stored);
 }
 
+QString ExactPlainTextEdit::TextWithBlockEnds() const
+{
+    return ReadText(*document(), 0, document()->characterCount() - 1, Reading::BlockEnds);
+}
+
 int ExactPlainTextEdit::TextLength() const
 {
     return Index().Length();

@@ -42,6 +42,9 @@ public:
 
     // The whole text as stored: paragraphs end in U+2029, Shift+Enter is U+2028.
     QString RawText() const;
+    // The same characters with a U+2029 at the end of every block, the box's
+    // own joins too: for a reader that drops line breaks, and quicker to get.
+    QString TextWithBlockEnds() const;
 
     // The text as a reader gets it (copy, screen readers): paragraph and line
     // breaks as LF. Offsets count its characters; the join of two blocks of

@@ -312,7 +312,8 @@ void TForm1::Button3Click()
 
 void TForm1::Button5Click()
 {
-    QString input = Memo1->RawText();
+    // Line breaks are dropped, the box's own among them.
+    QString input = Memo1->TextWithBlockEnds();
     const varnelo::TSuffixKind kind = CheckedSuffixKind();
     Memo2->clear();
     Memo2->SetWrappedText(varnelo::GenerateText(std::move(input), kind));

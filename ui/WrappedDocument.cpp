@@ -49,30 +49,36 @@ void InsertPiece(QTextCursor &cursor, QStringView piece)
         cursor.insertText(piece.mid(runStart).toString(), plain);
 }
 
-// Puts the frame marks back for the stand-ins of block that were copied from
-// its offset `from` on to text at `at`.
-void RestoreFrameMarks(const QTextBlock &block, int from, QString &text, qsizetype at)
-{
-    const qsizetype copied = text.size() - at;
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const QVariant original = fragment.charFormat().property(kStandsFor);
-        if (!original.isValid())
-            continue;
-        const int start = fragment.position() - block.position() - from;
-        for (int i = qMax(0, start); i < start + fragment.length() && i < copied; ++i) {
-            if (text[at + i] == QChar(kStandIn))
-                text[at + i] = QChar(static_cast<char16_t>(original.toInt()));
-        }
-    }
-}
-
 } // namespace
 
 bool ContinuesParagraph(const QTextBlock &block)
 {
     return block.charFormat().boolProperty(kContinuesParagraph);
 }
+
+namespace {
+
+// ContinuesParagraph for block after block: a document has few character
+// formats, so each format index is looked into once.
+class ContinuationTest {
+public:
+    bool operator()(const QTextBlock &block)
+    {
+        const int index = block.charFormatIndex();
+        if (index == continuation_)
+            return true;
+        if (index == start_)
+            return false;
+        const bool continues = ContinuesParagraph(block);
+        (continues ? continuation_ : start_) = index;
+        return continues;
+    }
+
+private:
+    int continuation_ = -1, start_ = -1;
+};
+
+} // namespace
 
 bool IsStandIn(const QTextCharFormat &format)
 {
@@ -175,27 +181,44 @@ int InsertWrapped(QTextCursor &cursor, QStringView text, CharacterWidths &widths
 
 QString ReadText(const QTextDocument &document, int from, int to, Reading reading)
 {
-    QString text;
     if (to <= from)
-        return text;
-    text.reserve(to - from);
-    const QChar paragraphEnd =
-        reading == Reading::Plain ? QChar(u'\n') : QChar(QChar::ParagraphSeparator);
-    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        if (block.position() > from && !ContinuesParagraph(block))
-            text.append(paragraphEnd);
-        const int start = qMax(from - block.position(), 0);
-        const int end = qMin(to - block.position(), block.length() - 1);
-        if (end <= start)
-            continue;
-        const qsizetype at = text.size();
-        text.append(QStringView(block.text()).mid(start, end - start));
-        if (QStringView(text).mid(at).contains(QChar(kStandIn)))
-            RestoreFrameMarks(block, start, text, at);
+        return {};
+    // The document's own text first, a fragment at a time, every block
+    // ended by U+2029.
+    QTextCursor range(const_cast<QTextDocument *>(&document));
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    QString text = range.selectedText();
+    for (qsizetype at = text.indexOf(QChar(kStandIn)); at >= 0;
+         at = text.indexOf(QChar(kStandIn), at + 1)) {
+        QTextCursor after(range);
+        after.setPosition(from + static_cast<int>(at) + 1);
+        const QVariant original = after.charFormat().property(kStandsFor);
+        if (original.isValid())
+            text[at] = QChar(static_cast<char16_t>(original.toInt()));
     }
-    if (reading == Reading::Plain)
+    if (reading == Reading::BlockEnds)
+        return text;
+    // Then without the breaks before blocks that continue a paragraph.
+    ContinuationTest continues;
+    qsizetype kept = 0, read = 0;
+    for (QTextBlock block = document.findBlock(from).next();
+         block.isValid() && block.position() <= to; block = block.next()) {
+        if (!continues(block))
+            continue;
+        const qsizetype separator = block.position() - 1 - from;
+        std::copy(text.cbegin() + read, text.cbegin() + separator, text.begin() + kept);
+        kept += separator - read;
+        read = separator + 1;
+    }
+    if (read > 0) {
+        std::copy(text.cbegin() + read, text.cend(), text.begin() + kept);
+        text.truncate(kept + (text.size() - read));
+    }
+    if (reading == Reading::Plain) {
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    }
     return text;
 }
 
@@ -204,8 +227,9 @@ void JoinIndex::Build(const QTextDocument &document)
     blockStarts_.clear();
     offsetStarts_.clear();
     int joins = 0;
+    ContinuationTest continues;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (ContinuesParagraph(block) && block != document.begin())
+        if (block != document.begin() && continues(block))
             ++joins;
         blockStarts_.push_back(block.position());
         offsetStarts_.push_back(block.position() - joins);

@@ -47,8 +47,10 @@ int InsertWrapped(QTextCursor &cursor, QStringView text, CharacterWidths &widths
 
 // The text between two document positions, the blocks of a paragraph joined:
 // as stored (paragraph ends U+2029, line separators U+2028), or as a reader
-// gets it (both as LF, one character each, so offsets agree).
-enum class Reading { Stored, Plain };
+// gets it (both as LF, one character each, so offsets agree); or, for a reader
+// that drops line breaks anyway and is quicker so, not joined: every block
+// ended in U+2029.
+enum class Reading { Stored, Plain, BlockEnds };
 QString ReadText(const QTextDocument &document, int from, int to, Reading reading);
 
 // Offsets into the text as read, against document positions: each join of
