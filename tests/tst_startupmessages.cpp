@@ -19,6 +19,12 @@ struct Passed {
 };
 QList<Passed> passed;
 
+// Release builds of the toolkit leave the line out of the context.
+int LineIfRecorded(int line)
+{
+    return QT_MESSAGELOG_LINE != 0 ? line : 0;
+}
+
 void Capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     passed.append({type, message, QString::fromLatin1(context.category), context.line});
@@ -39,16 +45,16 @@ void TestStartupMessages::heldBackThenPassedOnOnce()
     passed.clear();
     varnelo::ExitQuietlyIfTheWindowSystemFails();
     // As if the toolkit said these while it connected to the window system.
-    const int warningLine = __LINE__ + 1;
+    const int warningLine = LineIfRecorded(__LINE__ + 1);
     qWarning("a warning while the application is built");
-    const int categoryLine = __LINE__ + 1;
+    const int categoryLine = LineIfRecorded(__LINE__ + 1);
     qCWarning(startupCategory) << "a warning of a category";
-    const int infoLine = __LINE__ + 1;
+    const int infoLine = LineIfRecorded(__LINE__ + 1);
     qInfo("some information");
     const QList<Passed> heldBack = passed;
     varnelo::RestoreMessageHandling();
     const QList<Passed> afterStartup = passed;
-    const int laterLine = __LINE__ + 1;
+    const int laterLine = LineIfRecorded(__LINE__ + 1);
     qWarning("a warning after start-up");
     const QList<Passed> all = passed;
     qInstallMessageHandler(testHandler);
