@@ -100,7 +100,7 @@ void BM_InterleaveTextWithLineBreaks(benchmark::State &state)
 void BM_NaiveLoop(benchmark::State &state)
 {
     const std::u16string input = MixedText(static_cast<std::size_t>(state.range(0)));
-    const std::u16string_view alphabet = varnelo::SuffixAlphabet(TSuffixKind::skDigitOrLetter);
+    const std::u16string_view alphabet = varnelo::FillerAlphabet(TSuffixKind::skDigitOrLetter);
     std::mt19937_64 engine(7);
     for (auto _ : state) {
         std::uniform_int_distribution<std::size_t> draw(0, alphabet.size() - 1);

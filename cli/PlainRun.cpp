@@ -1,6 +1,7 @@
 #include "cli/PlainRun.h"
 
 #include "interleave/GraphemeBreak.h"
+#include "interleave/LineBreak.h"
 
 #include <algorithm>
 #include <array>
@@ -19,10 +20,13 @@ namespace {
 std::array<bool, 256> StoppingBytes(TTextUnit unit)
 {
     std::array<bool, 256> stops{};
-    const auto joinsOrBreaks = [](char32_t first, char32_t last) {
+    const bool clusters = unit == TTextUnit::tuGrapheme;
+    // Whether a code point of first … last is a line break or, with
+    // clusters, may join a neighbour.
+    const auto anyStops = [clusters](char32_t first, char32_t last) {
         for (char32_t code = first; code <= last; ++code) {
-            if (code == 0x2028 || code == 0x2029 ||
-                !detail::JoinsNothing(detail::PropertiesOf(code)))
+            if (IsLineBreak(code) ||
+                (clusters && !detail::JoinsNothing(detail::PropertiesOf(code))))
                 return true;
         }
         return false;
@@ -30,20 +34,18 @@ std::array<bool, 256> StoppingBytes(TTextUnit unit)
     for (unsigned byte = 0; byte < 256; ++byte) {
         bool stop = false;
         if (byte < 0x80)
-            stop = byte == '\n' || byte == '\r';
+            stop = IsLineBreak(byte);
         else if (byte < 0xC0)
             stop = false;
         else if (byte < 0xC2 || byte >= 0xF5)
             stop = true; // never in valid UTF-8
-        else if (unit == TTextUnit::tuCodePoint)
-            stop = byte == 0xE2; // U+2028 and U+2029
         else if (byte < 0xE0)
-            stop = joinsOrBreaks(char32_t{byte & 0x1Fu} << 6, (char32_t{byte & 0x1Fu} << 6) + 0x3F);
+            stop = anyStops(char32_t{byte & 0x1Fu} << 6, (char32_t{byte & 0x1Fu} << 6) + 0x3F);
         else if (byte < 0xF0)
-            stop = joinsOrBreaks(std::max<char32_t>(char32_t{byte & 0x0Fu} << 12, 0x800),
-                                 (char32_t{byte & 0x0Fu} << 12) + 0xFFF);
+            stop = anyStops(std::max<char32_t>(char32_t{byte & 0x0Fu} << 12, 0x800),
+                            (char32_t{byte & 0x0Fu} << 12) + 0xFFF);
         else
-            stop = true; // emoji and the rest beyond the BMP go one by one
+            stop = clusters; // with clusters, emoji and the rest beyond the BMP go one by one
         stops[byte] = stop;
     }
     return stops;

@@ -1,6 +1,7 @@
 #include "cli/Platform.h"
 
 #include "cli/Utf8Validator.h"
+#include "interleave/Utf8.h"
 
 #include <windows.h>
 
@@ -127,7 +128,7 @@ std::size_t WholeCharacters(std::string_view text)
     for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
         const auto byte = static_cast<std::uint8_t>(text[text.size() - back]);
         if ((byte & 0xC0) != 0x80)
-            return SequenceLength(byte) > back ? text.size() - back : text.size();
+            return Utf8SequenceLength(byte) > back ? text.size() - back : text.size();
     }
     return text.size();
 }

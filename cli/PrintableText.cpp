@@ -1,6 +1,7 @@
 #include "cli/PrintableText.h"
 
 #include "cli/Utf8Validator.h"
+#include "interleave/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +23,7 @@ std::size_t WholeSequence(std::string_view text)
         return 1;
     if (lead < 0xC2 || lead > 0xF4)
         return 0;
-    const std::size_t length = SequenceLength(lead);
+    const std::size_t length = Utf8SequenceLength(lead);
     if (text.size() < length)
         return 0;
     for (std::size_t i = 1; i < length; ++i) {

@@ -1,54 +1,24 @@
 #include "cli/TextProcessor.h"
 
 #include "cli/PlainRun.h"
+#include "interleave/LineBreak.h"
+#include "interleave/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace varnelo::cli {
-namespace {
-
-struct CodePoint {
-    char32_t code;
-    unsigned length;
-};
-
-// The code point at `bytes`, which is valid UTF-8 and whole.
-CodePoint Decode(const std::uint8_t *bytes)
-{
-    const std::uint8_t lead = bytes[0];
-    if (lead < 0x80)
-        return {lead, 1};
-    if (lead < 0xE0)
-        return {(char32_t{lead & 0x1Fu} << 6) | (bytes[1] & 0x3Fu), 2};
-    if (lead < 0xF0)
-        return {(char32_t{lead & 0x0Fu} << 12) | (char32_t{bytes[1] & 0x3Fu} << 6) |
-                    (bytes[2] & 0x3Fu),
-                3};
-    return {(char32_t{lead & 0x07u} << 18) | (char32_t{bytes[1] & 0x3Fu} << 12) |
-                (char32_t{bytes[2] & 0x3Fu} << 6) | (bytes[3] & 0x3Fu),
-            4};
-}
-
-// The line breaks a reader sees: CR, LF, U+2028 and U+2029.
-bool IsLineBreak(char32_t code)
-{
-    return code == '\n' || code == '\r' || code == 0x2028 || code == 0x2029;
-}
-
-} // namespace
 
 TextProcessor::TextProcessor(ProcessOptions options)
     : options_(options), kind_(options.kind.value_or(TSuffixKind::skDigit)),
       clusters_(options.unit != TTextUnit::tuCodePoint)
 {
     if (options.kind) {
-        for (const char16_t filler : SuffixAlphabet(*options.kind))
+        for (const char16_t filler : FillerAlphabet(*options.kind))
             allowedFiller_[filler] = true;
     } else {
-        for (const TSuffixKind kind : {TSuffixKind::skDigit, TSuffixKind::skLowerLetter,
-                                       TSuffixKind::skUpperLetter, TSuffixKind::skDigitOrLetter})
-            for (const char16_t filler : SuffixAlphabet(kind))
+        for (const TSuffixKind kind : kFillerKinds)
+            for (const char16_t filler : FillerAlphabet(kind))
                 allowedFiller_[filler] = true;
     }
 }
@@ -68,7 +38,7 @@ void TextProcessor::RefillFillers()
     const std::size_t left = fillerCount_ - nextFiller_;
     std::memmove(fillers_.data(), fillers_.data() + nextFiller_, left);
     const std::size_t more = kFillerBatch - left;
-    DrawSuffixes(kind_, drawn_.data(), more);
+    DrawFillers(kind_, drawn_.data(), more);
     std::transform(drawn_.begin(), drawn_.begin() + static_cast<std::ptrdiff_t>(more),
                    fillers_.begin() + static_cast<std::ptrdiff_t>(left),
                    [](char16_t filler) { return static_cast<std::uint8_t>(filler); });
@@ -91,8 +61,9 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
     const bool plainRuns = HasPlainRuns();
     std::size_t at = 0;
     while (at < size) {
-        const CodePoint next = Decode(in + at);
-        if (IsLineBreak(next.code)) {
+        const char32_t nextCode = DecodeUtf8(in + at);
+        const unsigned nextLength = Utf8SequenceLength(in[at]);
+        if (IsLineBreak(nextCode)) {
             // Dropped, as if it were not there; or with --keep-lines it ends
             // the line's last cluster and is copied without a filler.
             if (options_.keepLines) {
@@ -100,14 +71,14 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
                     *write++ = NextFiller();
                 open_ = false;
                 cursor_ = {};
-                std::memcpy(write, in + at, next.length);
-                write += next.length;
+                std::memcpy(write, in + at, nextLength);
+                write += nextLength;
             }
-            at += next.length;
+            at += nextLength;
             continue;
         }
         const detail::GraphemeProperties properties =
-            clusters_ ? detail::PropertiesOf(next.code) : detail::GraphemeProperties{};
+            clusters_ ? detail::PropertiesOf(nextCode) : detail::GraphemeProperties{};
         if (open_ && (!clusters_ || cursor_.BreaksBefore(properties))) {
             *write++ = NextFiller();
             open_ = false;
@@ -135,9 +106,9 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
         }
         if (clusters_)
             cursor_.Take(properties);
-        std::memcpy(write, in + at, next.length);
-        write += next.length;
-        at += next.length;
+        std::memcpy(write, in + at, nextLength);
+        write += nextLength;
+        at += nextLength;
         open_ = true;
     }
     return static_cast<std::size_t>(write - out);
@@ -162,9 +133,10 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
     };
     for (std::size_t at = 0; at < piece.size(); ++characterOffset_) {
         const std::uint8_t *const bytes = in + at;
-        const CodePoint next = Decode(bytes);
-        at += next.length;
-        if (IsLineBreak(next.code)) {
+        const char32_t nextCode = DecodeUtf8(bytes);
+        const unsigned nextLength = Utf8SequenceLength(bytes[0]);
+        at += nextLength;
+        if (IsLineBreak(nextCode)) {
             if (!options_.keepLines)
                 continue;
             if (undecided_) { // a line ends every cluster: it was the filler
@@ -174,13 +146,13 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
             if (open_)
                 return RestoreError{lastCharacterOffset_,
                                     "the character has no filler before the line ends"};
-            std::memcpy(write, bytes, next.length);
-            write += next.length;
+            std::memcpy(write, bytes, nextLength);
+            write += nextLength;
             cursor_ = {};
             continue;
         }
         const detail::GraphemeProperties properties =
-            clusters_ ? detail::PropertiesOf(next.code) : detail::GraphemeProperties{};
+            clusters_ ? detail::PropertiesOf(nextCode) : detail::GraphemeProperties{};
         if (undecided_) {
             if (cursor_.BreaksBefore(properties)) {
                 open_ = false; // it was the filler
@@ -191,16 +163,16 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
             undecided_.reset();
         }
         if (!open_) {
-            take(bytes, next.length, properties);
+            take(bytes, nextLength, properties);
             lastCharacterOffset_ = characterOffset_;
             open_ = true;
             continue;
         }
-        const bool isFiller = next.length == 1 && allowedFiller_[bytes[0]];
+        const bool isFiller = nextLength == 1 && allowedFiller_[bytes[0]];
         if (!clusters_ || cursor_.BreaksBefore(properties)) {
             if (!isFiller) {
                 std::string problem(1, '"');
-                problem.append(reinterpret_cast<const char *>(bytes), next.length);
+                problem.append(reinterpret_cast<const char *>(bytes), nextLength);
                 problem.append("\" is not a filler");
                 return RestoreError{characterOffset_, problem};
             }
@@ -208,7 +180,7 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
         } else if (isFiller) {
             undecided_ = bytes[0];
         } else {
-            take(bytes, next.length, properties);
+            take(bytes, nextLength, properties);
         }
     }
     written = static_cast<std::size_t>(write - out);

@@ -1,6 +1,7 @@
 #include "cli/Utf8Validator.h"
 
 #include "cli/ValidPrefix.h"
+#include "interleave/Utf8.h"
 
 #include <array>
 #include <cstring>
@@ -156,7 +157,7 @@ std::optional<DecodeError> Utf8Validator::Validate(std::span<const std::uint8_t>
             fileOffset_ += size;
             return std::nullopt;
         case Sequence::Complete:
-            at += SequenceLength(data[at]);
+            at += Utf8SequenceLength(data[at]);
         }
     }
     valid.body = {data + bodyStart, size - bodyStart};

@@ -49,10 +49,4 @@ private:
     std::uint8_t carried_[4] = {}; // the completed character handed on
 };
 
-// The length of a valid sequence from its first byte.
-inline unsigned SequenceLength(std::uint8_t lead)
-{
-    return 1u + (lead >= 0xC0) + (lead >= 0xE0) + (lead >= 0xF0);
-}
-
 } // namespace varnelo::cli

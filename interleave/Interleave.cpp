@@ -3,6 +3,7 @@
 #include "interleave/FillerBlock.h"
 #include "interleave/FillerStream.h"
 #include "interleave/GraphemeBreak.h"
+#include "interleave/LineBreak.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,11 +20,6 @@
 
 namespace varnelo {
 namespace {
-
-constexpr char16_t kCarriageReturn = u'\r';
-constexpr char16_t kLineFeed = u'\n';
-constexpr char16_t kLineSeparator = u'\u2028';
-constexpr char16_t kParagraphSeparator = u'\u2029';
 
 bool IsHighSurrogate(char16_t unit)
 {
@@ -564,8 +560,7 @@ std::size_t DropLineBreaksInto(std::u16string_view Text, char16_t *Out)
         // A block with a line break, or the last few units, one by one.
         for (const std::size_t stop = std::min(size, i + 8); i < stop; ++i) {
             const char16_t unit = in[i];
-            if (unit != kCarriageReturn && unit != kLineFeed && unit != kLineSeparator &&
-                unit != kParagraphSeparator)
+            if (!IsLineBreak(unit))
                 *Out++ = unit;
         }
     }

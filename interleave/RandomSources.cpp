@@ -128,7 +128,7 @@ std::u16string RandomDigitOrLetter()
     return RandomSuffix(TSuffixKind::skDigitOrLetter);
 }
 
-void DrawSuffixes(TSuffixKind Kind, char16_t *Out, std::size_t Count)
+void DrawFillers(TSuffixKind Kind, char16_t *Out, std::size_t Count)
 {
     detail::FillerStream &stream = detail::ProcessGenerator();
     const detail::KindTable &table = detail::TableFor(Kind);
@@ -161,7 +161,7 @@ void DrawSuffixes(TSuffixKind Kind, char16_t *Out, std::size_t Count)
         Out[i] = stream.Filler(table);
 }
 
-std::u16string_view SuffixAlphabet(TSuffixKind Kind)
+std::u16string_view FillerAlphabet(TSuffixKind Kind)
 {
     const detail::KindTable &table = detail::TableFor(Kind);
     return {table.alphabet, table.size};

@@ -3,6 +3,7 @@
 // at start-up, and SeedRandom makes a run reproducible.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,11 @@ namespace varnelo {
 
 // Which random filler follows each character, in the order of the option buttons.
 enum class TSuffixKind { skDigit, skLowerLetter, skUpperLetter, skDigitOrLetter };
+
+// Every filler kind, in the same order.
+inline constexpr std::array<TSuffixKind, 4> kFillerKinds = {
+    TSuffixKind::skDigit, TSuffixKind::skLowerLetter, TSuffixKind::skUpperLetter,
+    TSuffixKind::skDigitOrLetter};
 
 // A uniformly drawn integer of From … To inclusive; the bounds are swapped if From > To.
 std::int32_t RandomInRange(std::int32_t From, std::int32_t To);
@@ -26,10 +32,10 @@ std::u16string RandomDigitOrLetter();
 std::u16string RandomSuffix(TSuffixKind Kind);
 
 // Count fillers of the given kind, the same as Count calls of RandomSuffix.
-void DrawSuffixes(TSuffixKind Kind, char16_t *Out, std::size_t Count);
+void DrawFillers(TSuffixKind Kind, char16_t *Out, std::size_t Count);
 
 // The characters a filler of the given kind is drawn from ("0123456789" for digits).
-std::u16string_view SuffixAlphabet(TSuffixKind Kind);
+std::u16string_view FillerAlphabet(TSuffixKind Kind);
 
 // Reseeds the process-wide generator: the same seed gives the same fillers everywhere.
 void SeedRandom(std::uint64_t Seed);

@@ -6,6 +6,8 @@
 // plain decoder that checks one sequence at a time.
 #include "cli/TextProcessor.h"
 #include "cli/Utf8Validator.h"
+#include "interleave/LineBreak.h"
+#include "interleave/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -101,15 +103,12 @@ std::optional<std::size_t> Validate(std::span<const std::uint8_t> input, std::si
 Bytes WithoutLineBreaks(const Bytes &text)
 {
     Bytes kept;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '\r' || text[at] == '\n')
-            continue;
-        if (at + 2 < text.size() && text[at] == 0xE2 && text[at + 1] == 0x80 &&
-            (text[at + 2] & 0xFE) == 0xA8) {
-            at += 2;
-            continue;
-        }
-        kept.push_back(text[at]);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text[at]);
+        if (!IsLineBreak(DecodeUtf8(&text[at])))
+            kept.insert(kept.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                        text.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
     }
     return kept;
 }

@@ -398,7 +398,7 @@ void TestExactBox::generatingTakesTheWholeText()
     SeedRandom(7);
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
     SeedRandom(7);
-    COMPARE_TEXT(form_->Memo2->RawText(), GenerateText(text, form_->CheckedSuffixKind()));
+    COMPARE_TEXT(form_->Memo2->RawText(), GenerateText(text, form_->CheckedFillerKind()));
 }
 
 QTEST_MAIN(TestExactBox)

@@ -21,9 +21,6 @@ using namespace std::string_literals;
 
 namespace {
 
-const TSuffixKind kAllKinds[] = {TSuffixKind::skDigit, TSuffixKind::skLowerLetter,
-                                 TSuffixKind::skUpperLetter, TSuffixKind::skDigitOrLetter};
-
 std::string_view EmbeddedText(std::string_view name)
 {
     const auto bytes = test::EmbeddedFile(name);
@@ -107,7 +104,7 @@ std::string CheckInterleaved(std::u16string_view text, TSuffixKind kind,
                              TTextUnit unit = TTextUnit::tuGrapheme)
 {
     return Compare(InterleaveText(text, kind, unit), ExpectedCharacters(text, unit),
-                   SuffixAlphabet(kind));
+                   FillerAlphabet(kind));
 }
 
 struct BreakTestLine {
@@ -310,9 +307,9 @@ TEST_CASE("one filler after each character as a reader sees it")
     for (const Row &row : rows) {
         CAPTURE(row.name);
         CHECK(ExpectedCharacters(row.input, TTextUnit::tuGrapheme) == row.characters);
-        for (const TSuffixKind kind : kAllKinds) {
+        for (const TSuffixKind kind : kFillerKinds) {
             CAPTURE(static_cast<int>(kind));
-            CHECK(Compare(InterleaveText(row.input, kind), row.characters, SuffixAlphabet(kind)) ==
+            CHECK(Compare(InterleaveText(row.input, kind), row.characters, FillerAlphabet(kind)) ==
                   "same");
         }
     }
@@ -345,7 +342,7 @@ TEST_CASE("fillers depend on the seed and the filler's number only")
 {
     const std::u16string clustered = u"👍🏻e\u0301🇨🇳👨‍👩‍👧xyz";
     const std::u16string letters = u"abcdefg";
-    for (const TSuffixKind kind : kAllKinds) {
+    for (const TSuffixKind kind : kFillerKinds) {
         CAPTURE(static_cast<int>(kind));
         SeedRandom(31);
         const std::u16string a = InterleaveText(clustered, kind);
@@ -431,7 +428,7 @@ TEST_CASE("huge texts: a character across the split between threads")
         for (const std::u16string &character : characters)
             windowUnits += character.size() + 1;
         CHECK(Compare(std::u16string_view(whole).substr(2 * from, windowUnits), characters,
-                      SuffixAlphabet(TSuffixKind::skDigitOrLetter)) == "same");
+                      FillerAlphabet(TSuffixKind::skDigitOrLetter)) == "same");
         // Cut by hand far from both the character and the split: between two plain units.
         const std::size_t byHand = size / 4 + (row.at < size / 4 ? size / 8 : 0);
         SeedRandom(99);

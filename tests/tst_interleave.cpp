@@ -13,9 +13,6 @@ using namespace std::string_literals;
 
 namespace {
 
-const TSuffixKind kAllKinds[] = {TSuffixKind::skDigit, TSuffixKind::skLowerLetter,
-                                 TSuffixKind::skUpperLetter, TSuffixKind::skDigitOrLetter};
-
 struct TextRow {
     std::string name;
     std::u16string input;
@@ -49,9 +46,9 @@ TEST_CASE("InterleaveText puts one filler after every character")
     };
     for (const TextRow &row : rows) {
         CAPTURE(row.name);
-        for (const TSuffixKind kind : kAllKinds) {
+        for (const TSuffixKind kind : kFillerKinds) {
             CAPTURE(static_cast<int>(kind));
-            const std::u16string alphabet(SuffixAlphabet(kind));
+            const std::u16string alphabet(FillerAlphabet(kind));
             const std::u16string output = InterleaveText(row.input, kind);
             CHECK_MESSAGE(test::MatchesFillerPattern(output, row.expected, alphabet), output);
         }
@@ -81,7 +78,7 @@ TEST_CASE("DropLineBreaks drops CR, LF and the Unicode line and paragraph separa
 TEST_CASE("an out-of-range kind falls back to digits")
 {
     const auto unknown = static_cast<TSuffixKind>(42);
-    CHECK(std::u16string(SuffixAlphabet(unknown)) == u"0123456789");
+    CHECK(std::u16string(FillerAlphabet(unknown)) == u"0123456789");
     const std::u16string output = InterleaveText(u"abc", unknown);
     REQUIRE(output.size() == std::size_t{6});
     CHECK((output[1] >= u'0' && output[1] <= u'9'));

@@ -273,7 +273,7 @@ void TestMainWindow::optionsAreExclusive()
         QTest::mouseClick(option, Qt::LeftButton);
         for (const auto &[other, otherKind] : options)
             QCOMPARE(other->isChecked(), other == option);
-        QCOMPARE(form_->CheckedSuffixKind(), kind);
+        QCOMPARE(form_->CheckedFillerKind(), kind);
     }
 }
 

@@ -51,7 +51,7 @@ std::u16string FillersOf(const std::u16string &interleaved)
 std::u16string DrawnFillers(TSuffixKind kind, std::size_t count)
 {
     std::u16string fillers(count, u'\0');
-    DrawSuffixes(kind, fillers.data(), count);
+    DrawFillers(kind, fillers.data(), count);
     return fillers;
 }
 
@@ -67,7 +67,7 @@ TEST_CASE("alphabets")
 {
     for (const AlphabetRow &row : kAlphabetRows) {
         CAPTURE(row.name);
-        CHECK(std::u16string(SuffixAlphabet(row.kind)) == row.alphabet);
+        CHECK(std::u16string(FillerAlphabet(row.kind)) == row.alphabet);
 
         SeedRandom(20261215);
         std::set<char16_t> seen;
@@ -305,7 +305,7 @@ TEST_CASE("a huge text equals small pieces")
     }
 }
 
-// DrawSuffixes takes the same words as one RandomSuffix call after another.
+// DrawFillers takes the same words as one RandomSuffix call after another.
 TEST_CASE("bulk draws equal single draws")
 {
     for (const AlphabetRow &row : kAlphabetRows) {
@@ -313,7 +313,7 @@ TEST_CASE("bulk draws equal single draws")
         SeedRandom(1618);
         RandomSuffix(row.kind); // start in the middle of a draw
         std::u16string bulk(40003, u'\0');
-        DrawSuffixes(row.kind, bulk.data(), bulk.size());
+        DrawFillers(row.kind, bulk.data(), bulk.size());
         SeedRandom(1618);
         RandomSuffix(row.kind);
         std::u16string single;

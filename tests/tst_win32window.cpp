@@ -52,7 +52,7 @@ bool IsChecked(HWND option)
 // True when output is pattern with every '#' replaced by one filler of alphabet.
 bool MatchesPattern(std::wstring_view output, std::wstring_view pattern, TSuffixKind kind)
 {
-    const std::u16string_view alphabet = SuffixAlphabet(kind);
+    const std::u16string_view alphabet = FillerAlphabet(kind);
     if (output.size() != pattern.size())
         return false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -127,15 +127,13 @@ TEST_CASE("exactly one option is checked, and choosing one changes nothing else"
     Window window;
     const HWND options[] = {window.form.RadioButton1, window.form.RadioButton2,
                             window.form.RadioButton3, window.form.RadioButton4};
-    const TSuffixKind kinds[] = {TSuffixKind::skDigit, TSuffixKind::skLowerLetter,
-                                 TSuffixKind::skUpperLetter, TSuffixKind::skDigitOrLetter};
     SetWindowTextW(window.form.Memo2, L"kept");
     for (const int chosen : {2, 0, 3, 1, 3}) {
         CAPTURE(chosen);
         Click(options[chosen]);
         for (int i = 0; i < 4; ++i)
             CHECK(IsChecked(options[i]) == (i == chosen));
-        CHECK(window.form.CheckedSuffixKind() == kinds[chosen]);
+        CHECK(window.form.CheckedFillerKind() == kFillerKinds[static_cast<std::size_t>(chosen)]);
     }
     CHECK(win::WindowText(window.form.Memo2) == L"kept");
 }

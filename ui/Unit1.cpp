@@ -282,7 +282,7 @@ void TForm1::FormCreate()
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftName);
 }
 
-varnelo::TSuffixKind TForm1::CheckedSuffixKind() const
+varnelo::TSuffixKind TForm1::CheckedFillerKind() const
 {
     if (RadioButton2->isChecked())
         return varnelo::TSuffixKind::skLowerLetter;
@@ -314,7 +314,7 @@ void TForm1::Button5Click()
 {
     // Line breaks are dropped, the box's own among them.
     QString input = Memo1->TextWithBlockEnds();
-    const varnelo::TSuffixKind kind = CheckedSuffixKind();
+    const varnelo::TSuffixKind kind = CheckedFillerKind();
     Memo2->clear();
     Memo2->SetWrappedText(varnelo::GenerateText(std::move(input), kind));
 }

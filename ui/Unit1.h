@@ -51,7 +51,7 @@ public:
     QPushButton *Button3;
 
     // The filler kind of the checked option button.
-    varnelo::TSuffixKind CheckedSuffixKind() const;
+    varnelo::TSuffixKind CheckedFillerKind() const;
 
 public slots:
     void FormCreate();

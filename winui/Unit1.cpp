@@ -275,7 +275,7 @@ void TForm1::Show(int showCommand)
     UpdateWindow(Handle);
 }
 
-varnelo::TSuffixKind TForm1::CheckedSuffixKind() const
+varnelo::TSuffixKind TForm1::CheckedFillerKind() const
 {
     if (SendMessageW(RadioButton2, BM_GETCHECK, 0, 0) == BST_CHECKED)
         return varnelo::TSuffixKind::skLowerLetter;
@@ -305,7 +305,7 @@ void TForm1::Button3Click()
 
 void TForm1::Button5Click()
 {
-    const varnelo::TSuffixKind kind = CheckedSuffixKind();
+    const varnelo::TSuffixKind kind = CheckedFillerKind();
     SetWindowTextW(Memo2, L""); // the earlier output's memory goes first
     // The core reads the input where it lies, and the box takes the result over.
     const std::u16string kept = varnelo::DropLineBreaks(varnelo::win::TextViewText(Memo1));

@@ -51,7 +51,7 @@ public:
     HWND ControlNamed(std::string_view name) const;
 
     // The filler kind of the checked option button.
-    varnelo::TSuffixKind CheckedSuffixKind() const;
+    varnelo::TSuffixKind CheckedFillerKind() const;
 
     void FormCreate();
     void Button1Click();
