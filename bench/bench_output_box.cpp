@@ -1,22 +1,30 @@
-// Time from pressing "生成" to the output painted, and the process's peak
-// memory, for the window's output box and for a stock QPlainTextEdit showing
-// the same text. Runs offscreen; each measurement in a fresh process.
+// The window's two text boxes against the stock QPlainTextEdit, for four
+// kinds of text: the time from a paste into the input box to the window idle,
+// the time from pressing "生成" to the output painted, and the process's peak
+// memory. Each measurement runs in a fresh process, offscreen unless
+// QT_QPA_PLATFORM says otherwise; one that takes longer than the time limit
+// is stopped and shown as such.
 // The machines these run on are noisy, so each figure is the median of
-// several runs (five unless --repeat says otherwise), with their range.
-// Usage: bench_output_box [--stock-up-to N] [--repeat R] [units...]
-//   units default to 10000 1000000 10000000; the stock widget runs only up
-//   to N units (default 1000000).
+// several runs (three unless --repeat says otherwise), with their range.
+// Usage: bench_output_box [--stock-up-to N] [--repeat R] [--limit S] [--texts a,b]
+//                         [units...]
+//   units default to 100000 1000000 10000000; the stock widget runs only up
+//   to N units (default 1000000) and S seconds (default 120); texts are any
+//   of cjk, emoji, unbroken, scripts (default all).
 #include "ui/ExactPlainTextEdit.h"
 #include "ui/GenerateText.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,24 +33,142 @@
 
 namespace {
 
+// Deterministic choices, the same in every run.
+class Choices {
+public:
+    quint32 Next(quint32 bound)
+    {
+        state_ = state_ * 1103515245u + 12345u;
+        return (state_ >> 8) % bound;
+    }
+
+private:
+    quint32 state_ = 12345;
+};
+
 // Mixed CJK and ASCII in lines of about a hundred characters, as if pasted.
-QString PastedText(qsizetype units)
+QString CjkText(qsizetype units)
 {
     const QString han = QStringLiteral("你好世界生成随机数字字母文本工具中文测试，。");
     QString text;
     text.reserve(units);
-    quint32 state = 12345;
+    Choices choices;
     while (text.size() < units) {
-        state = state * 1103515245u + 12345u;
-        const quint32 roll = (state >> 16) % 100;
+        const quint32 roll = choices.Next(100);
         if (text.size() % 101 == 100)
             text += QLatin1Char('\n');
         else if (roll < 35)
-            text += han[(state >> 8) % han.size()];
+            text += han[choices.Next(static_cast<quint32>(han.size()))];
         else
-            text += QChar(u' ' + (state >> 20) % 95);
+            text += QChar(u' ' + choices.Next(95));
     }
     return text;
+}
+
+// One emoji or emoji sequence after every three other characters, in
+// paragraphs of about ten thousand units.
+QString EmojiText(qsizetype units)
+{
+    const QStringList emoji = {QString::fromUtf16(u"\U0001F600"),
+                               QString::fromUtf16(u"\U0001F602"),
+                               QString::fromUtf16(u"\U0001F60D"),
+                               QString::fromUtf16(u"\U0001F914"),
+                               QString::fromUtf16(u"\U0001F44D"),
+                               QString::fromUtf16(u"\U0001F44D\U0001F3FD"),
+                               QString::fromUtf16(u"\U0001F44B\U0001F3FB"),
+                               QString::fromUtf16(u"\u2764\uFE0F"),
+                               QString::fromUtf16(u"\U0001F389"),
+                               QString::fromUtf16(u"\U0001F680"),
+                               QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+                               QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB"),
+                               QString::fromUtf16(u"\U0001F1E8\U0001F1F3"),
+                               QString::fromUtf16(u"\U0001F1EF\U0001F1F5"),
+                               QString::fromUtf16(u"1\uFE0F\u20E3"),
+                               QString::fromUtf16(u"\U0001F436"),
+                               QString::fromUtf16(u"\U0001F34E"),
+                               QString::fromUtf16(u"\u2615"),
+                               QString::fromUtf16(u"\u2600\uFE0F"),
+                               QString::fromUtf16(u"\U0001F30F")};
+    const QString other = QStringLiteral("abcdefghijklmnopqrstuvwxyz 你好世界，。!?");
+    QString text;
+    text.reserve(units + 16);
+    Choices choices;
+    while (text.size() < units) {
+        for (int i = 0; i < 3; ++i)
+            text += other[choices.Next(static_cast<quint32>(other.size()))];
+        text += emoji[choices.Next(static_cast<quint32>(emoji.size()))];
+        if (text.size() % 10000 < 5)
+            text += QLatin1Char('\n');
+    }
+    text.truncate(units);
+    return text;
+}
+
+// One line with nowhere to break: base64.
+QString UnbrokenText(qsizetype units)
+{
+    const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    QString text(units, Qt::Uninitialized);
+    Choices choices;
+    for (QChar &character : text)
+        character = alphabet[choices.Next(64)];
+    return text;
+}
+
+// Words of several scripts, Hebrew and Arabic among them, with combining
+// marks, CJK and emoji, in paragraphs of about ten thousand units.
+QString ScriptsText(qsizetype units)
+{
+    const QStringList words = {
+        QString::fromUtf16(u"\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD"),
+        QString::fromUtf16(u"\u05E2\u05D5\u05B9\u05DC\u05B8\u05DD"),
+        QString::fromUtf16(u"\u0645\u0631\u062D\u0628\u0627"),
+        QString::fromUtf16(u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645"),
+        QString::fromUtf16(u"cafe\u0301"),
+        QString::fromUtf16(u"nai\u0308ve"),
+        QString::fromUtf16(u"\u00e9t\u00e9"),
+        QStringLiteral("mixed"),
+        QString::fromUtf16(u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC"),
+        QString::fromUtf16(u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"),
+        QStringLiteral("中文测试"),
+        QStringLiteral("生成随机"),
+        QString::fromUtf16(u"\U0001F600"),
+        QString::fromUtf16(u"\U0001F44D\U0001F3FD"),
+        QStringLiteral("123"),
+        QString::fromUtf16(u"\u1EA1\u0323")};
+    QString text;
+    text.reserve(units + 16);
+    Choices choices;
+    while (text.size() < units) {
+        text += words[choices.Next(static_cast<quint32>(words.size()))];
+        text += text.size() % 10000 < 10 ? QLatin1Char('\n') : QLatin1Char(' ');
+    }
+    text.truncate(units);
+    return text;
+}
+
+QString TextOfKind(const QString &kind, qsizetype units)
+{
+    if (kind == QLatin1String("emoji"))
+        return EmojiText(units);
+    if (kind == QLatin1String("unbroken"))
+        return UnbrokenText(units);
+    if (kind == QLatin1String("scripts"))
+        return ScriptsText(units);
+    return CjkText(units);
+}
+
+// CPU time of the whole process so far, every thread: on a shared machine it
+// says more than the clock about what a step costs.
+double CpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 double PeakMegabytes()
@@ -52,95 +178,201 @@ double PeakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// One measurement in this process: prints milliseconds and peak megabytes.
-int Measure(const QString &mode, qsizetype units)
+// Until everything the event loop had to do is done.
+void WaitUntilIdle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A stock widget in the place and font of one of the window's boxes, which hides.
+QPlainTextEdit *StockInPlaceOf(varnelo::ExactPlainTextEdit *box)
+{
+    auto *stock = new QPlainTextEdit(box->parentWidget());
+    stock->setGeometry(box->geometry());
+    stock->setFont(box->font());
+    stock->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    stock->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stock->show();
+    box->hide();
+    return stock;
+}
+
+// One measurement in this process: what is "paste", "generate" or "both";
+// prints the milliseconds of each step done, on the clock and of CPU time,
+// and the peak megabytes.
+int Measure(const QString &kind, const QString &box, const QString &what, qsizetype units)
 {
     varnelo::TrySetStyle(QStringLiteral("Light"), false);
     TForm1 form;
     form.show();
-    QApplication::processEvents();
-    form.Memo1->setPlainText(PastedText(units));
-    form.Memo1->viewport()->repaint();
-    QApplication::processEvents();
+    WaitUntilIdle();
+    const bool stock = box == QLatin1String("stock");
+    QPlainTextEdit *input = form.Memo1;
+    if (stock && what != QLatin1String("generate"))
+        input = StockInPlaceOf(form.Memo1);
+    QPlainTextEdit *output = form.Memo2;
+    if (stock && what != QLatin1String("paste"))
+        output = StockInPlaceOf(form.Memo2);
+    WaitUntilIdle();
 
     QElapsedTimer timer;
-    if (mode == QLatin1String("window")) {
+    if (what != QLatin1String("generate")) {
+        QApplication::clipboard()->setText(TextOfKind(kind, units));
+        input->setFocus();
+        input->selectAll();
+        WaitUntilIdle();
+        const double cpu = CpuMilliseconds();
         timer.start();
-        form.Button5->click();
-        form.Memo2->viewport()->repaint();
+        input->paste();
+        WaitUntilIdle();
+        input->viewport()->repaint();
+        std::printf("%.1f %.1f ", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                    CpuMilliseconds() - cpu);
+        QApplication::clipboard()->clear();
     } else {
-        // The stock widget, in the same place and font, given the same text.
-        QPlainTextEdit stock(form.GroupBox3);
-        stock.setGeometry(form.Memo2->geometry());
-        stock.setFont(form.Memo2->font());
-        stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        stock.show();
-        form.Memo2->hide();
-        QApplication::processEvents();
-        timer.start();
-        stock.setPlainText(
-            varnelo::GenerateText(form.Memo1->RawText(), varnelo::TSuffixKind::skDigit));
-        stock.viewport()->repaint();
+        form.Memo1->setPlainText(TextOfKind(kind, units));
+        form.Memo1->viewport()->repaint();
+        WaitUntilIdle();
     }
-    const qint64 elapsed = timer.nsecsElapsed();
-    std::printf("%.1f %.0f\n", static_cast<double>(elapsed) / 1e6, PeakMegabytes());
+    if (what != QLatin1String("paste")) {
+        const double cpu = CpuMilliseconds();
+        timer.start();
+        if (!stock) {
+            form.Button5->click();
+        } else {
+            auto *memo = qobject_cast<varnelo::ExactPlainTextEdit *>(input);
+            const QString text = memo ? memo->RawText() : input->toPlainText();
+            output->clear();
+            output->setPlainText(varnelo::GenerateText(text, varnelo::TSuffixKind::skDigit));
+        }
+        output->viewport()->repaint();
+        std::printf("%.1f %.1f ", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                    CpuMilliseconds() - cpu);
+    }
+    std::printf("%.0f\n", PeakMegabytes());
     return 0;
+}
+
+struct Figures {
+    std::vector<double> times, cpu;
+    double peak = 0;
+    bool stopped = false;
+
+    void Add(const QStringList &figures, qsizetype at)
+    {
+        times.push_back(figures[at].toDouble());
+        cpu.push_back(figures[at + 1].toDouble());
+        peak = std::max(peak, figures.back().toDouble());
+    }
+};
+
+void PrintRow(const QString &kind, const QString &units, const QString &box, const QString &step,
+              Figures &figures, int limitSeconds)
+{
+    if (figures.stopped && figures.times.empty()) {
+        std::printf("%-9s %-9s %-6s %-9s %12s\n", qPrintable(kind), qPrintable(units),
+                    qPrintable(box), qPrintable(step),
+                    qPrintable(QStringLiteral("> %1 s").arg(limitSeconds)));
+        return;
+    }
+    if (figures.times.empty()) {
+        std::printf("%-9s %-9s %-6s %-9s failed\n", qPrintable(kind), qPrintable(units),
+                    qPrintable(box), qPrintable(step));
+        return;
+    }
+    std::sort(figures.times.begin(), figures.times.end());
+    std::sort(figures.cpu.begin(), figures.cpu.end());
+    std::printf("%-9s %-9s %-6s %-9s %9.1f ms %9.1f ms %7.0f MB  %.1f-%.1f ms%s\n",
+                qPrintable(kind), qPrintable(units), qPrintable(box), qPrintable(step),
+                figures.times[figures.times.size() / 2], figures.cpu[figures.cpu.size() / 2],
+                figures.peak, figures.times.front(), figures.times.back(),
+                figures.stopped
+                    ? qPrintable(QStringLiteral(", then a run over %1 s").arg(limitSeconds))
+                    : "");
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QStringList arguments = QApplication::arguments().mid(1);
-    if (arguments.size() == 3 && arguments[0] == QLatin1String("--measure"))
-        return Measure(arguments[1], arguments[2].toLongLong());
+    if (arguments.size() == 5 && arguments[0] == QLatin1String("--measure"))
+        return Measure(arguments[1], arguments[2], arguments[3], arguments[4].toLongLong());
 
     qsizetype stockLimit = 1000000;
-    int repeats = 5;
+    int repeats = 3, limitSeconds = 120;
+    QStringList kinds = {QStringLiteral("cjk"), QStringLiteral("emoji"), QStringLiteral("unbroken"),
+                         QStringLiteral("scripts")};
     while (arguments.size() >= 2 && arguments[0].startsWith(QLatin1String("--"))) {
         if (arguments[0] == QLatin1String("--stock-up-to"))
             stockLimit = arguments[1].toLongLong();
         else if (arguments[0] == QLatin1String("--repeat"))
             repeats = qMax(1, arguments[1].toInt());
+        else if (arguments[0] == QLatin1String("--limit"))
+            limitSeconds = qMax(1, arguments[1].toInt());
+        else if (arguments[0] == QLatin1String("--texts"))
+            kinds = arguments[1].split(QLatin1Char(','));
         else
             break;
         arguments = arguments.mid(2);
     }
     if (arguments.isEmpty())
-        arguments = {QStringLiteral("10000"), QStringLiteral("1000000"),
+        arguments = {QStringLiteral("100000"), QStringLiteral("1000000"),
                      QStringLiteral("10000000")};
 
-    std::printf("%-10s %-8s %12s %12s  %s\n", "units", "box", "to painted", "peak memory",
-                "range of the runs");
+    // Runs one child; its figures, or none if it was stopped or failed.
+    auto run = [&](const QString &kind, const QString &box, const QString &what,
+                   const QString &units, bool &stopped) {
+        QProcess child;
+        child.start(QApplication::applicationFilePath(),
+                    {QStringLiteral("--measure"), kind, box, what, units});
+        if (!child.waitForFinished(box == QLatin1String("stock") ? limitSeconds * 1000 : -1)) {
+            child.kill();
+            child.waitForFinished(-1);
+            stopped = true;
+            return QStringList();
+        }
+        return QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    };
+
+    std::printf("%-9s %-9s %-6s %-9s %12s %12s %10s  %s\n", "text", "units", "box", "step", "time",
+                "CPU time", "peak", "range of the times");
     for (const QString &units : arguments) {
-        for (const QString &mode : {QStringLiteral("window"), QStringLiteral("stock")}) {
-            if (mode == QLatin1String("stock") && units.toLongLong() > stockLimit)
-                continue;
-            std::vector<double> times;
-            double peak = 0;
-            for (int run = 0; run < repeats; ++run) {
-                QProcess child;
-                child.start(QApplication::applicationFilePath(),
-                            {QStringLiteral("--measure"), mode, units});
-                child.waitForFinished(-1);
+        for (const QString &kind : kinds) {
+            // The window's boxes: both steps in one process, so that the peak is theirs together.
+            Figures paste, generate;
+            for (int i = 0; i < repeats; ++i) {
+                bool stopped = false;
                 const QStringList figures =
-                    QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
-                if (figures.size() == 2) {
-                    times.push_back(figures[0].toDouble());
-                    peak = std::max(peak, figures[1].toDouble());
+                    run(kind, QStringLiteral("box"), QStringLiteral("both"), units, stopped);
+                if (figures.size() == 5) {
+                    paste.Add(figures, 0);
+                    generate.Add(figures, 2);
                 }
             }
-            if (times.empty()) {
-                std::printf("%-10s %-8s failed\n", qPrintable(units), qPrintable(mode));
+            PrintRow(kind, units, QStringLiteral("box"), QStringLiteral("paste"), paste,
+                     limitSeconds);
+            PrintRow(kind, units, QStringLiteral("box"), QStringLiteral("generate"), generate,
+                     limitSeconds);
+            if (units.toLongLong() > stockLimit)
                 continue;
+            // The stock widget, each step by itself: either may not finish.
+            for (const QString &step : {QStringLiteral("paste"), QStringLiteral("generate")}) {
+                Figures stock;
+                for (int i = 0; i < repeats && !stock.stopped; ++i) {
+                    const QStringList figures =
+                        run(kind, QStringLiteral("stock"), step, units, stock.stopped);
+                    if (figures.size() == 3)
+                        stock.Add(figures, 0);
+                }
+                PrintRow(kind, units, QStringLiteral("stock"), step, stock, limitSeconds);
             }
-            std::sort(times.begin(), times.end());
-            std::printf("%-10s %-8s %9.1f ms %9.0f MB  %.1f-%.1f ms\n", qPrintable(units),
-                        qPrintable(mode), times[times.size() / 2], peak, times.front(),
-                        times.back());
-            std::fflush(stdout);
         }
     }
     return 0;
