@@ -194,10 +194,19 @@ Handle Start(const std::string &program, const std::vector<std::string> &argumen
 
     PROCESS_INFORMATION started{};
     const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
-    const BOOL ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
-                                   block.data(), directory.empty() ? nullptr : directory.c_str(),
-                                   &startup.StartupInfo, &started);
-    const DWORD code = GetLastError();
+    // Wine now and then refuses a start with ERROR_INTERNAL_ERROR while other
+    // tests start their processes; that one is tried again after a pause.
+    BOOL ok = FALSE;
+    DWORD code = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
+                            block.data(), directory.empty() ? nullptr : directory.c_str(),
+                            &startup.StartupInfo, &started);
+        code = GetLastError();
+        if (ok || code != ERROR_INTERNAL_ERROR)
+            break;
+        Sleep(100u << attempt);
+    }
     if (listed)
         DeleteProcThreadAttributeList(list);
     if (!ok) {
