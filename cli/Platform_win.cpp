@@ -1,6 +1,5 @@
 #include "cli/Platform.h"
 
-#include "cli/Utf8Validator.h"
 #include "interleave/Utf8.h"
 
 #include <windows.h>

@@ -1,6 +1,5 @@
 #include "cli/PrintableText.h"
 
-#include "cli/Utf8Validator.h"
 #include "interleave/Utf8.h"
 
 #include <algorithm>
