@@ -31,7 +31,7 @@ struct Bounds {
 };
 
 // One control of the window. Texts are UTF-8.
-struct ControlSpec {
+struct ControlRow {
     std::string_view name;
     ControlKind kind;
     std::string_view parent; // kWindowName for the window itself
@@ -57,9 +57,9 @@ inline constexpr std::string_view kSoftName = "Varnelo";
 inline constexpr std::string_view kSoftCode = "varnelokit";
 
 // Every control, parents before their children, siblings in declaration order.
-std::span<const ControlSpec> Controls();
+std::span<const ControlRow> Controls();
 
 // The control of that name; null when there is none.
-const ControlSpec *FindControl(std::string_view name);
+const ControlRow *FindControl(std::string_view name);
 
 } // namespace varnelo::form

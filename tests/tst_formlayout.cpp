@@ -79,7 +79,7 @@ TEST_CASE("every control is described as the window shows it")
     CHECK(Controls().size() == kExpected.size());
     for (const Row &row : kExpected) {
         CAPTURE(row.name);
-        const ControlSpec *control = FindControl(row.name);
+        const ControlRow *control = FindControl(row.name);
         REQUIRE(control != nullptr);
         CHECK(control->name == row.name);
         CHECK(control->kind == row.kind);
@@ -106,7 +106,7 @@ TEST_CASE("the window and its texts")
     CHECK(kLabelFontPixels == 16);
 
     // The version in the caption comes from a hidden edit box.
-    const ControlSpec *version = FindControl("Edit_SoftVer");
+    const ControlRow *version = FindControl("Edit_SoftVer");
     REQUIRE(version != nullptr);
     CHECK_FALSE(version->visible);
     CHECK(version->text == kMajorMinor);
@@ -114,7 +114,7 @@ TEST_CASE("the window and its texts")
 
     // Exactly one option is checked at start: the digits.
     std::vector<std::string_view> checked;
-    for (const ControlSpec &control : Controls()) {
+    for (const ControlRow &control : Controls()) {
         if (control.checked)
             checked.push_back(control.name);
     }
@@ -125,13 +125,13 @@ TEST_CASE("the window and its texts")
 TEST_CASE("names are unique and every parent comes before its children")
 {
     std::set<std::string_view> seen;
-    for (const ControlSpec &control : Controls()) {
+    for (const ControlRow &control : Controls()) {
         CAPTURE(control.name);
         CHECK(control.name != kWindowName);
         CHECK(seen.insert(control.name).second);
         CHECK((control.parent == kWindowName || seen.contains(control.parent)));
         if (control.kind == TabSheet) {
-            const ControlSpec *parent = FindControl(control.parent);
+            const ControlRow *parent = FindControl(control.parent);
             REQUIRE(parent != nullptr);
             CHECK(parent->kind == PageControl);
         }
@@ -141,7 +141,7 @@ TEST_CASE("names are unique and every parent comes before its children")
 TEST_CASE("tab orders within a parent are unique and contiguous from 0")
 {
     std::map<std::string_view, std::vector<int>> orders;
-    for (const ControlSpec &control : Controls()) {
+    for (const ControlRow &control : Controls()) {
         if (control.tabOrder >= 0)
             orders[control.parent].push_back(control.tabOrder);
     }
@@ -160,7 +160,7 @@ Bounds RoomIn(std::string_view parent)
 {
     if (parent == kWindowName)
         return {0, 0, kClientWidth, kClientHeight};
-    const ControlSpec *control = FindControl(parent);
+    const ControlRow *control = FindControl(parent);
     REQUIRE(control != nullptr);
     return control->kind == TabSheet ? RoomIn(control->parent) : control->bounds;
 }
@@ -169,7 +169,7 @@ Bounds RoomIn(std::string_view parent)
 
 TEST_CASE("every control lies within its parent")
 {
-    for (const ControlSpec &control : Controls()) {
+    for (const ControlRow &control : Controls()) {
         if (control.kind == TabSheet)
             continue; // placed by its page control
         CAPTURE(control.name);

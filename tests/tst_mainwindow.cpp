@@ -135,7 +135,7 @@ void TestMainWindow::cleanup()
 void TestMainWindow::controls_data()
 {
     QTest::addColumn<QString>("name");
-    for (const form::ControlSpec &control : form::Controls()) {
+    for (const form::ControlRow &control : form::Controls()) {
         const QString name = FromUtf8(control.name);
         QTest::newRow(qPrintable(name)) << name;
     }
@@ -145,33 +145,33 @@ void TestMainWindow::controls_data()
 void TestMainWindow::controls()
 {
     QFETCH(QString, name);
-    const form::ControlSpec *spec = form::FindControl(name.toStdString());
-    QVERIFY(spec);
+    const form::ControlRow *entry = form::FindControl(name.toStdString());
+    QVERIFY(entry);
     auto *control = form_->findChild<QWidget *>(name);
     QVERIFY(control);
-    QCOMPARE(control->metaObject()->className(), QtClassOf(spec->kind));
-    const QString parent = FromUtf8(spec->parent);
+    QCOMPARE(control->metaObject()->className(), QtClassOf(entry->kind));
+    const QString parent = FromUtf8(entry->parent);
     auto *parentControl =
         parent == form_->objectName() ? form_ : form_->findChild<QWidget *>(parent);
     QVERIFY(parentControl);
 
-    if (spec->kind == form::ControlKind::TabSheet) {
+    if (entry->kind == form::ControlKind::TabSheet) {
         // A page: placed by its page control; the first page's caption is SoftName.
         auto *pages = qobject_cast<QTabWidget *>(parentControl);
         QVERIFY(pages);
         const int index = pages->indexOf(control);
         QVERIFY(index >= 0);
-        QCOMPARE(pages->tabText(index), spec->text.empty() ? SoftName : FromUtf8(spec->text));
-        QCOMPARE(pages->isTabVisible(index), spec->visible);
+        QCOMPARE(pages->tabText(index), entry->text.empty() ? SoftName : FromUtf8(entry->text));
+        QCOMPARE(pages->isTabVisible(index), entry->visible);
         return;
     }
 
-    QCOMPARE(!control->isHidden(), spec->visible);
+    QCOMPARE(!control->isHidden(), entry->visible);
 
     if (form_->PageControl1->indexOf(parentControl) >= 0)
         form_->PageControl1->setCurrentWidget(parentControl); // a page is laid out once shown
     QCOMPARE(control->parentWidget(), parentControl);
-    const form::Bounds &b = spec->bounds;
+    const form::Bounds &b = entry->bounds;
     QCOMPARE(control->geometry(),
              kQtAdjustments.value(name, QRect(b.left, b.top, b.width, b.height)));
     QString actual;
@@ -185,11 +185,11 @@ void TestMainWindow::controls()
         actual = label->text();
     else if (auto *frame = qobject_cast<QGroupBox *>(control))
         actual = frame->title();
-    QCOMPARE(actual, FromUtf8(spec->text));
+    QCOMPARE(actual, FromUtf8(entry->text));
     if (auto *option = qobject_cast<QRadioButton *>(control))
-        QCOMPARE(option->isChecked(), spec->checked);
+        QCOMPARE(option->isChecked(), entry->checked);
     else
-        QVERIFY(!spec->checked);
+        QVERIFY(!entry->checked);
     // Every control lies within its parent.
     QVERIFY(control->parentWidget()->rect().contains(control->geometry()));
 }

@@ -90,20 +90,20 @@ TEST_CASE("the window has the client size and frame of a fixed dialog")
 TEST_CASE("every control stands where the layout table puts it, with its text")
 {
     Window window;
-    for (const form::ControlSpec &spec : form::Controls()) {
-        CAPTURE(spec.name);
-        const HWND control = window.form.ControlNamed(spec.name);
+    for (const form::ControlRow &entry : form::Controls()) {
+        CAPTURE(entry.name);
+        const HWND control = window.form.ControlNamed(entry.name);
         REQUIRE(control != window.form.Handle);
         REQUIRE(control != nullptr);
-        if (spec.kind == form::ControlKind::TabSheet)
+        if (entry.kind == form::ControlKind::TabSheet)
             continue; // a page fills what its tab control leaves
-        CHECK(BoundsInParent(control) == spec.bounds);
-        CHECK(((GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0) == spec.visible);
-        if (spec.kind != form::ControlKind::Image && spec.kind != form::ControlKind::StatusBar &&
-            spec.kind != form::ControlKind::PageControl)
-            CHECK(win::Narrow(win::WindowText(control)) == spec.text);
-        if (spec.kind == form::ControlKind::RadioButton)
-            CHECK(IsChecked(control) == spec.checked);
+        CHECK(BoundsInParent(control) == entry.bounds);
+        CHECK(((GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0) == entry.visible);
+        if (entry.kind != form::ControlKind::Image && entry.kind != form::ControlKind::StatusBar &&
+            entry.kind != form::ControlKind::PageControl)
+            CHECK(win::Narrow(win::WindowText(control)) == entry.text);
+        if (entry.kind == form::ControlKind::RadioButton)
+            CHECK(IsChecked(control) == entry.checked);
     }
 }
 

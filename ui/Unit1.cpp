@@ -51,7 +51,7 @@ constexpr std::array kQtAdjustments = {
     Adjustment{"StatusBar1", {0, 486, 519, 22}},
 };
 
-QRect QtGeometry(const form::ControlSpec &control)
+QRect QtGeometry(const form::ControlRow &control)
 {
     const auto adjusted = std::ranges::find(kQtAdjustments, control.name, &Adjustment::name);
     const form::Bounds &bounds =
@@ -105,7 +105,7 @@ QWidget *CreatePage(QWidget *pageControl, const QString &caption)
     return page;
 }
 
-QWidget *CreateControl(const form::ControlSpec &control, QWidget *parent)
+QWidget *CreateControl(const form::ControlRow &control, QWidget *parent)
 {
     using enum form::ControlKind;
     const QString text = FromUtf8(control.text);
@@ -152,17 +152,17 @@ QWidget *CreateControl(const form::ControlSpec &control, QWidget *parent)
 // The controls inside parent in tab order, each followed by what lies inside
 // it, so that a page control's pages come right after it. Pages and frames have
 // no tab stop of their own, but lead to the controls they hold.
-void AppendInTabOrder(std::string_view parent, std::vector<const form::ControlSpec *> &chain)
+void AppendInTabOrder(std::string_view parent, std::vector<const form::ControlRow *> &chain)
 {
-    std::vector<const form::ControlSpec *> children;
-    for (const form::ControlSpec &control : form::Controls()) {
+    std::vector<const form::ControlRow *> children;
+    for (const form::ControlRow &control : form::Controls()) {
         if (control.parent == parent)
             children.push_back(&control);
     }
-    std::ranges::stable_sort(children, {}, [](const form::ControlSpec *control) {
+    std::ranges::stable_sort(children, {}, [](const form::ControlRow *control) {
         return control->tabOrder < 0 ? INT_MAX : control->tabOrder;
     });
-    for (const form::ControlSpec *child : children) {
+    for (const form::ControlRow *child : children) {
         chain.push_back(child);
         AppendInTabOrder(child->name, chain);
     }
@@ -214,7 +214,7 @@ TForm1::~TForm1()
 void TForm1::CreateControls()
 {
     controls_[form::kWindowName] = this;
-    for (const form::ControlSpec &control : form::Controls()) {
+    for (const form::ControlRow &control : form::Controls()) {
         QWidget *widget = CreateControl(control, controls_.at(control.parent));
         widget->setObjectName(FromUtf8(control.name));
         if (control.kind != form::ControlKind::TabSheet)
@@ -261,10 +261,10 @@ void TForm1::ConnectHandlers()
 // focus by Tab join the chain.
 void TForm1::SetTabOrder()
 {
-    std::vector<const form::ControlSpec *> order;
+    std::vector<const form::ControlRow *> order;
     AppendInTabOrder(form::kWindowName, order);
     QWidget *previous = nullptr;
-    for (const form::ControlSpec *control : order) {
+    for (const form::ControlRow *control : order) {
         QWidget *widget = controls_.at(control->name);
         if (!(widget->focusPolicy() & Qt::TabFocus))
             continue;

@@ -20,7 +20,7 @@ std::wstring SoftCode;
 namespace {
 
 using varnelo::form::ControlKind;
-using varnelo::form::ControlSpec;
+using varnelo::form::ControlRow;
 
 constexpr wchar_t kFormClass[] = L"TForm1";
 // A fixed single border: caption, system menu and minimise, no maximise, no resizing.
@@ -201,14 +201,14 @@ HWND TForm1::ControlNamed(std::string_view name) const
 
 void TForm1::CreateControls()
 {
-    for (const ControlSpec &spec : varnelo::form::Controls()) {
-        const HWND parent = ControlNamed(spec.parent);
-        WindowClass windowClass = ClassOf(spec.kind);
-        varnelo::form::Bounds bounds = spec.bounds;
-        if (spec.kind == ControlKind::TabSheet) {
+    for (const ControlRow &entry : varnelo::form::Controls()) {
+        const HWND parent = ControlNamed(entry.parent);
+        WindowClass windowClass = ClassOf(entry.kind);
+        varnelo::form::Bounds bounds = entry.bounds;
+        if (entry.kind == ControlKind::TabSheet) {
             // A page fills what the tab control leaves below its row of tabs.
             windowClass.name = varnelo::win::TabSheetClassName(instance_);
-            const std::wstring caption = varnelo::win::Widen(spec.text);
+            const std::wstring caption = varnelo::win::Widen(entry.text);
             const int index = TabCtrl_GetItemCount(parent);
             TCITEMW item{};
             item.mask = TCIF_TEXT;
@@ -217,25 +217,25 @@ void TForm1::CreateControls()
             const RECT area = PageArea(parent);
             bounds = {area.left, area.top, area.right - area.left, area.bottom - area.top};
         }
-        if (spec.kind == ControlKind::Memo)
+        if (entry.kind == ControlKind::Memo)
             windowClass.name = varnelo::win::TextViewClassName(instance_);
-        const bool visible = spec.visible && (spec.kind != ControlKind::TabSheet ||
-                                              TabCtrl_GetItemCount(parent) == 1);
+        const bool visible = entry.visible && (entry.kind != ControlKind::TabSheet ||
+                                               TabCtrl_GetItemCount(parent) == 1);
         const std::wstring text =
-            spec.kind == ControlKind::TabSheet ? L"" : varnelo::win::Widen(spec.text);
+            entry.kind == ControlKind::TabSheet ? L"" : varnelo::win::Widen(entry.text);
         const HWND control = CreateWindowExW(
             windowClass.exStyle, windowClass.name, text.c_str(),
             windowClass.style | WS_CHILD | (visible ? WS_VISIBLE : 0), bounds.left, bounds.top,
             bounds.width, bounds.height, parent, nullptr, instance_, nullptr);
-        this->*MemberFor(spec.name) = control;
+        this->*MemberFor(entry.name) = control;
         SendMessageW(control, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(spec.name == "Label1" ? labelFont_ : windowFont_),
+                     reinterpret_cast<WPARAM>(entry.name == "Label1" ? labelFont_ : windowFont_),
                      FALSE);
-        if (spec.kind == ControlKind::GroupBox || spec.kind == ControlKind::PageControl)
+        if (entry.kind == ControlKind::GroupBox || entry.kind == ControlKind::PageControl)
             varnelo::win::ForwardNotifications(control);
-        if (spec.kind == ControlKind::Memo)
+        if (entry.kind == ControlKind::Memo)
             SendMessageW(control, EM_SETLIMITTEXT, 0, 0); // as much as memory allows
-        if (spec.checked)
+        if (entry.checked)
             SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
     }
     // The options form one group of the dialog manager: exclusive, reached with
