@@ -11,38 +11,6 @@ namespace {
 
 enum class Sequence { Complete, Incomplete, Invalid };
 
-// Checks one UTF-8 sequence in the available bytes (at least one). Overlong
-// forms, surrogates and values beyond U+10FFFF are invalid.
-Sequence CheckSequence(const std::uint8_t *bytes, std::size_t available)
-{
-    const std::uint8_t lead = bytes[0];
-    std::uint8_t low = 0x80, high = 0xBF; // the allowed range of the second byte
-    unsigned length = 0;
-    if (lead < 0x80)
-        return Sequence::Complete;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return Sequence::Invalid;
-    }
-    for (unsigned i = 1; i < length; ++i) {
-        if (i >= available)
-            return Sequence::Incomplete;
-        const std::uint8_t byte = bytes[i];
-        if (i == 1 ? (byte < low || byte > high) : (byte & 0xC0) != 0x80)
-            return Sequence::Invalid;
-    }
-    return Sequence::Complete;
-}
-
 // What a lead byte asks of its sequence: its length (0: not a lead byte) and
 // the range of its second byte, as low and low + span.
 struct LeadByte {
@@ -72,6 +40,24 @@ constexpr std::array<LeadByte, 256> MakeLeadBytes()
 }
 
 constexpr std::array<LeadByte, 256> kLeadBytes = MakeLeadBytes();
+
+// Checks one UTF-8 sequence in the available bytes (at least one). Overlong
+// forms, surrogates and values beyond U+10FFFF are invalid.
+Sequence CheckSequence(const std::uint8_t *bytes, std::size_t available)
+{
+    const LeadByte lead = kLeadBytes[bytes[0]];
+    if (lead.length == 0)
+        return Sequence::Invalid;
+    for (unsigned i = 1; i < lead.length; ++i) {
+        if (i >= available)
+            return Sequence::Incomplete;
+        const std::uint8_t byte = bytes[i];
+        if (i == 1 ? static_cast<std::uint8_t>(byte - lead.low) > lead.span : (byte & 0xC0) != 0x80)
+            return Sequence::Invalid;
+    }
+    return Sequence::Complete;
+}
+
 // The continuation bytes of a sequence of each length, in a little-endian word.
 // A length of 0 can never match, so an invalid lead byte fails the check.
 constexpr std::uint32_t kContinuationMask[5] = {0xFF, 0, 0xC000, 0xC0C000, 0xC0C0C000};

@@ -8,6 +8,7 @@
 #include "tests/support/EmbeddedFile.h"
 #include "tests/support/SystemFacts.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TextFiles.h"
 #include "tests/support/ThisProgram.h"
 #include "tests/support/Unicode.h"
 
@@ -15,8 +16,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +25,9 @@
 using namespace varnelo;
 using namespace std::string_literals;
 using test::ProcessResult;
+using test::ReadFile;
+using test::SplitLines;
+using test::WriteFile;
 using Arguments = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -92,22 +94,6 @@ std::string MixedText(std::size_t units)
     return Utf8(text);
 }
 
-void WriteFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    REQUIRE(file.is_open());
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    REQUIRE(file.good());
-}
-
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        return "<missing>";
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 std::string Replaced(std::string text, std::string_view from, std::string_view to)
 {
     for (std::size_t at = text.find(from); at != std::string::npos;
@@ -122,18 +108,6 @@ std::string Joined(const Arguments &arguments)
     for (const std::string &argument : arguments)
         line += (line.empty() ? "" : " ") + argument;
     return line;
-}
-
-std::vector<std::string_view> SplitLines(std::span<const std::uint8_t> bytes)
-{
-    std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return lines;
 }
 
 bool Contains(const std::string &text, const std::string &piece)
@@ -495,7 +469,9 @@ TEST_CASE("--unit: the window's bytes for text full of clusters")
                      codePoints) == "same");
 
     std::string sequences;
-    for (const std::string_view line : SplitLines(test::EmbeddedFile("emoji-test.txt"))) {
+    const auto emojiTest = test::EmbeddedFile("emoji-test.txt");
+    for (const std::string_view line :
+         SplitLines({reinterpret_cast<const char *>(emojiTest.data()), emojiTest.size()})) {
         const std::size_t semicolon = line.find(';');
         if (line.empty() || line[0] == '#' || semicolon == std::string_view::npos ||
             line.find("; fully-qualified") == std::string_view::npos)

@@ -4,6 +4,7 @@
 #include "interleave/Interleave.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TextFiles.h"
 #include "tests/support/ThisProgram.h"
 #include "tests/support/Unicode.h"
 
@@ -13,8 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +26,8 @@
 
 using namespace varnelo;
 using test::ProcessResult;
+using test::ReadFile;
+using test::WriteFile;
 using Arguments = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -45,22 +46,6 @@ std::string Reference(const std::string &utf8, std::uint64_t seed)
 {
     SeedRandom(seed);
     return test::Utf8(InterleaveText(DropLineBreaks(test::Utf16(utf8)), TSuffixKind::skDigit));
-}
-
-void WriteFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    REQUIRE(file.is_open());
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    REQUIRE(file.good());
-}
-
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        return "<missing>";
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 bool Contains(const std::string &text, const std::string &piece)

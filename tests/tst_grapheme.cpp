@@ -6,6 +6,7 @@
 #include "interleave/Interleave.h"
 #include "tests/support/DoctestStrings.h"
 #include "tests/support/EmbeddedFile.h"
+#include "tests/support/TextFiles.h"
 
 #include <doctest/doctest.h>
 
@@ -26,17 +27,6 @@ std::string_view EmbeddedText(std::string_view name)
     const auto bytes = test::EmbeddedFile(name);
     REQUIRE_MESSAGE(!bytes.empty(), name);
     return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
-
-std::vector<std::string_view> Lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return lines;
 }
 
 void AppendCode(std::u16string &text, char32_t code)
@@ -117,7 +107,7 @@ struct BreakTestLine {
 std::vector<BreakTestLine> BreakTestLines()
 {
     std::vector<BreakTestLine> lines;
-    for (const std::string_view line : Lines(EmbeddedText("GraphemeBreakTest.txt"))) {
+    for (const std::string_view line : test::SplitLines(EmbeddedText("GraphemeBreakTest.txt"))) {
         const std::string_view data = line.substr(0, line.find('#'));
         if (data.find_first_not_of(" \t") == std::string_view::npos)
             continue;
@@ -217,7 +207,7 @@ TEST_CASE("GraphemeBreakTest.txt")
 TEST_CASE("emoji-test.txt: every fully-qualified sequence stays whole")
 {
     std::vector<std::u16string> sequences;
-    for (const std::string_view line : Lines(EmbeddedText("emoji-test.txt"))) {
+    for (const std::string_view line : test::SplitLines(EmbeddedText("emoji-test.txt"))) {
         const std::size_t semicolon = line.find(';');
         if (line.empty() || line[0] == '#' || semicolon == std::string_view::npos ||
             line.find("fully-qualified", semicolon) == std::string_view::npos ||

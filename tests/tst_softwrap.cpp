@@ -2,6 +2,7 @@
 // width, SoftLineStarts must break a paragraph exactly where QTextLayout does,
 // so that every visual line is as full as the stock widget's.
 #include "interleave/Interleave.h"
+#include "tests/BoxLines.h"
 #include "ui/ExactPlainTextEdit.h"
 #include "ui/SoftWrap.h"
 #include "ui/StyleManager.h"
@@ -22,26 +23,9 @@
 #include <set>
 
 using namespace varnelo;
+using varnelo::test::ToolkitLineStarts;
 
 namespace {
-
-// Where QTextLayout starts the second, third, … line of text.
-QList<qsizetype> ToolkitLineStarts(const QString &text, const QFont &font, qreal width)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QList<qsizetype> starts;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (line.textStart() > 0)
-            starts.append(line.textStart());
-    }
-    layout.endLayout();
-    return starts;
-}
 
 QString Interleaved(const QString &text, std::uint64_t seed)
 {
