@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -399,6 +400,11 @@ void TestExactBox::generatingTakesTheWholeText()
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
     SeedRandom(7);
     COMPARE_TEXT(form_->Memo2->RawText(), GenerateText(text, form_->CheckedFillerKind()));
+    // The caret and the view stay at the start, as after the toolkit's setPlainText.
+    const QTextCursor caret = form_->Memo2->textCursor();
+    QCOMPARE(caret.position(), 0);
+    QVERIFY(!caret.hasSelection());
+    QCOMPARE(form_->Memo2->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(TestExactBox)

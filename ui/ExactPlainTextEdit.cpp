@@ -43,21 +43,24 @@ void ExactPlainTextEdit::SetWrappedText(const QString &text)
     const qreal width = WrapWidth();
     QPlainTextEdit::setPlainText(QString()); // frees the old text and the undo history
     QTextDocument *const document = this->document();
-    // The caret stays at the start, as after setPlainText, rather than being
-    // pushed to the end and scrolling there first.
-    QTextCursor caret = textCursor();
-    caret.setKeepPositionOnInsert(true);
-    setTextCursor(caret);
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
+    // The caret must stay at the start, as after setPlainText. Moved there
+    // afterwards, it would make the toolkit lay out a page of blocks on the
+    // way, and held there while text went in at its place, it would keep its
+    // position but not its anchor. So the text goes in after a stand-in
+    // character that the caret stays in front of, and the stand-in goes last.
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    InsertWrapped(cursor, text, Widths(), width, {kLinesPerBlock, kCostlyPerBlock}, 0);
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(undo);
-    caret.setKeepPositionOnInsert(false);
+    cursor.insertText(QStringLiteral(" "));
+    QTextCursor caret = textCursor();
     caret.setPosition(0);
     setTextCursor(caret);
+    InsertWrapped(cursor, text, Widths(), width, {kLinesPerBlock, kCostlyPerBlock}, 0);
+    cursor.setPosition(0);
+    cursor.deleteChar();
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
     wrappedAt_ = width;
 }
 

@@ -31,22 +31,26 @@ bool HasFrameMark(QStringView text)
 }
 
 // Inserts text, frame marks as their stand-ins.
-void InsertPiece(QTextCursor &cursor, QStringView piece)
+void InsertPiece(QTextCursor &cursor, const QString &piece)
 {
     const QTextCharFormat plain;
+    if (!HasFrameMark(piece)) {
+        cursor.insertText(piece, plain);
+        return;
+    }
     qsizetype runStart = 0;
     for (qsizetype at = 0; at < piece.size(); ++at) {
         if (!IsFrameMark(piece[at]))
             continue;
         if (at > runStart)
-            cursor.insertText(piece.mid(runStart, at - runStart).toString(), plain);
+            cursor.insertText(piece.mid(runStart, at - runStart), plain);
         QTextCharFormat standIn;
         standIn.setProperty(kStandsFor, static_cast<int>(piece[at].unicode()));
         cursor.insertText(QString(QChar(kStandIn)), standIn);
         runStart = at + 1;
     }
     if (runStart < piece.size())
-        cursor.insertText(piece.mid(runStart).toString(), plain);
+        cursor.insertText(piece.mid(runStart), plain);
 }
 
 } // namespace
@@ -123,7 +127,7 @@ int InsertWrapped(QTextCursor &cursor, QStringView text, CharacterWidths &widths
     int markPosition = -1;
     auto flush = [&] {
         InsertPiece(cursor, run);
-        run.clear();
+        run.resize(0); // keeps its buffer for the next run
         runPosition = cursor.position();
     };
     auto append = [&](qsizetype from, qsizetype to) {
@@ -183,12 +187,13 @@ QString ReadText(const QTextDocument &document, int from, int to, Reading readin
 {
     if (to <= from)
         return {};
-    // The document's own text first, a fragment at a time, every block
-    // ended by U+2029.
+    // The document's own text first, every block ended by U+2029. The whole
+    // text is copied at once; a part, a fragment at a time into a growing string.
     QTextCursor range(const_cast<QTextDocument *>(&document));
     range.setPosition(from);
     range.setPosition(to, QTextCursor::KeepAnchor);
-    QString text = range.selectedText();
+    QString text = from == 0 && to == document.characterCount() - 1 ? document.toRawText()
+                                                                    : range.selectedText();
     for (qsizetype at = text.indexOf(QChar(kStandIn)); at >= 0;
          at = text.indexOf(QChar(kStandIn), at + 1)) {
         QTextCursor after(range);
