@@ -1,8 +1,9 @@
-// Start-up: the single-instance guard before anything else, then the
+// Start-up: the choice of memory pages, the single-instance guard, then the
 // application, its style and title, the main window and the event loop.
 #include "app/InstanceMutex.h"
 #include "app/StartupMessages.h"
 #include "ui/ApplicationTitle.h"
+#include "ui/HugePages.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
 #include "version/Version.h"
@@ -15,6 +16,7 @@
 
 int main(int, char *argv[])
 {
+    varnelo::RestartWithHugePageAllocations(argv); // huge texts go in faster
     const varnelo::InstanceClaimResult guard = varnelo::ClaimInstanceMutex();
     if (guard.claim == varnelo::InstanceClaim::HeldElsewhere)
         return 0;

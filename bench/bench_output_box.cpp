@@ -13,6 +13,7 @@
 //   of cjk, emoji, unbroken, scripts (default all).
 #include "ui/ExactPlainTextEdit.h"
 #include "ui/GenerateText.h"
+#include "ui/HugePages.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
 
@@ -298,6 +299,7 @@ void PrintRow(const QString &kind, const QString &units, const QString &box, con
 
 int main(int argc, char *argv[])
 {
+    varnelo::RestartWithHugePageAllocations(argv); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

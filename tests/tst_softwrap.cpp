@@ -119,6 +119,7 @@ private slots:
     void sameBreaksAsTheToolkit();
     void paragraphsWrapEachByItself_data();
     void paragraphsWrapEachByItself();
+    void breakingSpacesAreTheToolkitsSpaces();
     void costlyCharactersAreCountedPerLine();
     void charactersAreMeasuredOncePerBox();
     void aFailureOnEitherThreadReachesTheCaller_data();
@@ -285,6 +286,18 @@ void TestSoftWrap::paragraphsWrapEachByItself()
         start = at + 1;
     }
     QCOMPARE(SoftLineStarts(text, font, kWidth), expected);
+}
+
+// The shortcut past the ranges that hold no space gives, for every code
+// point, what the toolkit's own table gives.
+void TestSoftWrap::breakingSpacesAreTheToolkitsSpaces()
+{
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        const bool noBreak = code == 0x00A0 || code == 0x2007 || code == 0x202F;
+        if (IsBreakingSpace(code) != (QChar::isSpace(code) && !noBreak))
+            QFAIL(qPrintable(
+                QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'))));
+    }
 }
 
 // Each soft line start comes with the number of characters on the line it

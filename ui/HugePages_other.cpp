@@ -4,4 +4,6 @@ namespace varnelo {
 
 void AdviseHugePages(void *, std::size_t) {}
 
+void RestartWithHugePageAllocations(char *[]) {}
+
 } // namespace varnelo

@@ -232,13 +232,6 @@ private:
     std::jthread worker_;        // last: joined before anything it uses goes
 };
 
-bool IsBreakingSpace(char32_t code)
-{
-    if (code < 0x80)
-        return code == u' ' || (code >= u'\t' && code <= u'\r');
-    return QChar::isSpace(code) && code != 0x00A0 && code != 0x2007 && code != 0x202F;
-}
-
 // Where a word longer than a line may be broken: between grapheme clusters,
 // found by the toolkit's own rules over a window of text, except where the
 // characters on both sides say so at once.
@@ -284,6 +277,16 @@ private:
 };
 
 } // namespace
+
+bool IsBreakingSpace(char32_t code)
+{
+    if (code < 0x80)
+        return code == u' ' || (code >= u'\t' && code <= u'\r');
+    // Most text is letters far from any space; the toolkit's lookup is a call.
+    if (code > 0x3000 || (code > 0x00A0 && code < 0x1680))
+        return false;
+    return QChar::isSpace(code) && code != 0x00A0 && code != 0x2007 && code != 0x202F;
+}
 
 QList<qsizetype> SoftLineStarts(QStringView text, const QFont &font, qreal width)
 {

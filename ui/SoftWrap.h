@@ -80,6 +80,10 @@ private:
     std::size_t measured_ = 0;
 };
 
+// Whether the toolkit's layout lets a line break after code and lets it
+// hang past the edge: every space but the no-break ones.
+bool IsBreakingSpace(char32_t code);
+
 // The positions at which the second, third, … visual line of each paragraph
 // of text starts; paragraphs end in LF, CR, CR LF or U+2029, and a line also
 // ends after U+2028. costly, if given, gets for each position the number of
