@@ -16,6 +16,7 @@
 #include <doctest/doctest.h>
 #include <windows.h>
 
+#include <imm.h>
 #include <usp10.h>
 
 #include <cstdint>
@@ -586,6 +587,38 @@ TEST_CASE("a character typed as two halves of a pair takes its own width")
         CHECK(PointOf(box, 3).x - PointOf(box, 1).x == fonts.Width(row.typed));
         CHECK(fonts.Width(row.typed) > 0);
     }
+}
+
+TEST_CASE("an input method composes over the caret, in the box's font")
+{
+    Window window;
+    const HWND box = window.form.Memo1;
+    SetWindowTextW(box, L"你好，世界 abc");
+    SetFocus(box);
+    REQUIRE(GetFocus() == box);
+    const HIMC context = ImmGetContext(box);
+    if (!context) {
+        // Wine's null display driver has no input methods; its X11 driver has.
+        MESSAGE("no input context on this display: nothing to compose");
+        return;
+    }
+    for (const std::size_t position : {std::size_t{3}, std::size_t{8}}) {
+        CAPTURE(position);
+        SendMessageW(box, EM_SETSEL, position, position);
+        SendMessageW(box, WM_IME_STARTCOMPOSITION, 0, 0);
+        COMPOSITIONFORM form{};
+        REQUIRE(ImmGetCompositionWindow(context, &form));
+        CHECK(form.dwStyle == CFS_POINT);
+        CHECK(form.ptCurrentPos.x == PointOf(box, position).x);
+        CHECK(form.ptCurrentPos.y == PointOf(box, position).y);
+        SendMessageW(box, WM_IME_ENDCOMPOSITION, 0, 0);
+    }
+    LOGFONTW composed{}, shown{};
+    REQUIRE(ImmGetCompositionFontW(context, &composed));
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), sizeof shown, &shown);
+    CHECK(composed.lfHeight == shown.lfHeight);
+    CHECK(std::wstring(composed.lfFaceName) == std::wstring(shown.lfFaceName));
+    ImmReleaseContext(box, context);
 }
 
 TEST_CASE("a letter typed in the context menu chooses the entry it marks")

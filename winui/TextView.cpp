@@ -2,6 +2,7 @@
 
 #include "winui/Clipboard.h"
 #include "winui/EditFrame.h"
+#include "winui/InputMethod.h"
 #include "winui/LineBreaks.h"
 #include "winui/LineLayout.h"
 #include "winui/TextMenu.h"
@@ -201,6 +202,7 @@ private:
             y = format.top + static_cast<int>(line - top_) * lineHeight_;
         }
         SetCaretPos(x, y);
+        PlaceComposition(window_, {x, y});
     }
 
     void ScrollCaretIntoView()
@@ -843,6 +845,12 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR:
         OnChar(static_cast<wchar_t>(wParam));
         return 0;
+    case WM_IME_STARTCOMPOSITION:
+        // The system's composition window, over the caret in the box's font;
+        // what is composed then arrives as WM_CHAR.
+        SetCompositionFont(window_, font_);
+        UpdateCaret();
+        break;
 
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
