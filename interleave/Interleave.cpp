@@ -4,6 +4,7 @@
 #include "interleave/FillerStream.h"
 #include "interleave/GraphemeBreak.h"
 #include "interleave/LineBreak.h"
+#include "interleave/Utf16.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,23 +22,9 @@
 namespace varnelo {
 namespace {
 
-bool IsHighSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 bool IsCrLfAt(std::u16string_view text, std::size_t at)
 {
     return at + 1 < text.size() && text[at] == kCarriageReturn && text[at + 1] == kLineFeed;
-}
-
-bool IsSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
 // A unit that may belong to the character before it: one that joins what
@@ -321,7 +308,7 @@ std::size_t InterleaveSpan(std::u16string_view input, std::size_t to, Progress &
                 low += 2;
             if (low < size && IsLowSurrogate(input[low])) {
                 units[1] = input[low];
-                code = 0x10000 + ((char32_t{units[0]} - 0xD800) << 10) + (units[1] - 0xDC00);
+                code = CombineSurrogates(units[0], units[1]);
                 next = low + 1;
             }
         }

@@ -1,0 +1,277 @@
+// The text-box engine: text held exactly with undo and redo, the wrap's
+// invariants over a table of texts and widths, an incremental layout equal to
+// a fresh one after every edit of a random sequence, caret moves, and the
+// hostile texts that must not make a line unbounded.
+#include "interleave/GraphemeBreak.h"
+#include "interleave/Utf16.h"
+#include "tests/TestMeasurer.h"
+#include "tests/support/DoctestStrings.h"
+#include "textbox/LineBreak.h"
+#include "textbox/TextBoxModel.h"
+
+#include <doctest/doctest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace varnelo;
+using namespace varnelo::textbox;
+
+namespace {
+
+std::u16string Repeat(std::u16string_view piece, std::size_t times)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+std::vector<bool> ClusterStarts(std::u16string_view text)
+{
+    std::vector<bool> starts(text.size() + 1, false);
+    detail::GraphemeCursor graphemes;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 0;
+        const char32_t code = CodePointAt(text, i, length);
+        starts[i] = graphemes.Advance(detail::PropertiesOf(code)) || i == 0;
+        i += length;
+    }
+    starts[text.size()] = true;
+    return starts;
+}
+
+std::vector<std::size_t> LineStarts(WrapLayout &layout)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t line = 0; line < layout.LineCount(); ++line)
+        starts.push_back(layout.LineStartOf(line));
+    return starts;
+}
+
+struct Box {
+    test::TestMeasurer measurer;
+    TextBoxModel model{measurer};
+    explicit Box(std::u16string text, double width = 100)
+    {
+        model.Layout().SetWidth(width, 40);
+        model.SetText(std::move(text));
+    }
+};
+
+const std::u16string kHostile[] = {
+    u"a" + Repeat(u"\u200D", 20000),                 // one cluster of joiners
+    Repeat(u"\u200B", 20000),                        // zero-width spaces
+    Repeat(u"\u202E\u2066\u200F\u202A\u2069", 4000), // bidi controls
+    Repeat(u"\u0915", 20000),                        // Devanagari with nowhere to break
+    Repeat(u"\u1780\u17B6", 10000),                  // Khmer written without spaces
+    Repeat(u"x\uFDD0\uFDD1\uFFFD", 5000),            // noncharacters
+    Repeat(u"\U0001F1E8\U0001F1F3", 5000),           // flags
+    Repeat(u"e\u0301", 10000),                       // combining accents
+};
+
+} // namespace
+
+TEST_CASE("the text is held exactly, with undo and redo")
+{
+    const std::u16string odd = u"a\uFDD0b\uFDD1c\xD800"
+                               u"d\xDC00\r\n\u2028\U0001F44D\U0001F3FB";
+    Box box(odd);
+    CHECK(box.model.Text() == odd);
+
+    box.model.SetCaret(1, false);
+    for (char16_t c : std::u16string(u"xyz"))
+        box.model.Insert(std::u16string(1, c), EditKind::Typing);
+    CHECK(box.model.Text() == u"axyz" + odd.substr(1));
+    box.model.DeleteBackward(false);
+    box.model.DeleteBackward(false);
+    CHECK(box.model.Text() == u"ax" + odd.substr(1));
+
+    // Typing is one step and deleting another.
+    REQUIRE(box.model.Undo());
+    CHECK(box.model.Text() == u"axyz" + odd.substr(1));
+    REQUIRE(box.model.Undo());
+    CHECK(box.model.Text() == odd);
+    CHECK_FALSE(box.model.Undo());
+    REQUIRE(box.model.Redo());
+    REQUIRE(box.model.Redo());
+    CHECK(box.model.Text() == u"ax" + odd.substr(1));
+    CHECK_FALSE(box.model.Redo());
+
+    // A new edit after an undo drops what was undone.
+    box.model.Undo();
+    box.model.SelectAll();
+    box.model.Insert(u"\uFDD1\xDBFF");
+    CHECK(box.model.Text() == u"\uFDD1\xDBFF");
+    CHECK_FALSE(box.model.CanRedo());
+    box.model.Undo();
+    CHECK(box.model.Text() == u"axyz" + odd.substr(1));
+}
+
+TEST_CASE("wrapped lines keep the wrap's rules")
+{
+    const std::u16string texts[] = {
+        u"The quick brown fox jumps over the lazy dog, again and again.",
+        u"你好，你好，你好。这是一段没有空格的中文文本，它在任何两个字之间都可以换行。",
+        u"Mixed 中文 and English, with\ttabs\tand\r\nline breaks\nand\u2029paragraphs.",
+        u"\U0001F44D\U0001F3FB \U0001F1E8\U0001F1F3 \U0001F468\u200D\U0001F469\u200D\U0001F467 "
+        u"1\uFE0F\u20E3 e\u0301 \u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD "
+        u"\u0928\u092E\u0938\u094D\u0924\u0947 \u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
+        u"Supercalifragilisticexpialidociousandthensomemorelettersthatnevercanbreak",
+        u"trailing line break\n",
+        u"",
+    };
+    for (const std::u16string &text : texts) {
+        std::vector<BreakAction> breaks;
+        FindLineBreaks(text, breaks);
+        const std::vector<bool> clusters = ClusterStarts(text);
+        for (const double width : {15.0, 55.0, 100.0, 333.0}) {
+            CAPTURE(text);
+            CAPTURE(width);
+            Box box(text, width);
+            WrapLayout &layout = box.model.Layout();
+            const std::vector<std::size_t> starts = LineStarts(layout);
+            REQUIRE(starts.front() == 0);
+            for (std::size_t line = 0; line < starts.size(); ++line) {
+                const std::size_t start = starts[line];
+                const std::size_t limit = layout.LineLimit(line);
+                CHECK(clusters[start]);
+                if (line > 0 && start < text.size()) {
+                    // A break at an opportunity, or between clusters of a
+                    // line that had none.
+                    bool opportunityBefore = false;
+                    for (std::size_t p = starts[line - 1] + 1; p < start; ++p)
+                        opportunityBefore =
+                            opportunityBefore || breaks[p] != BreakAction::Prohibited;
+                    CHECK((breaks[start] != BreakAction::Prohibited || !opportunityBefore));
+                }
+                // No line is wider than the box unless it holds one cluster
+                // (spaces at its end hang).
+                const std::u16string lineText = layout.LineText(line);
+                std::size_t end = lineText.size();
+                while (end > 0 && lineText[end - 1] == u' ')
+                    --end;
+                const double inked = box.measurer.CaretX(lineText, end);
+                std::size_t clustersOnLine = 0;
+                for (std::size_t p = start; p < start + end; ++p)
+                    clustersOnLine += clusters[p];
+                if (lineText.find(u'\t') == std::u16string::npos && clustersOnLine > 1)
+                    CHECK(inked <= width * 1.25 + 1e-6); // joined runs are measured whole
+                CHECK(limit - start <= WrapLayout::kMaxLineUnits);
+            }
+        }
+    }
+}
+
+TEST_CASE("after every edit the lines equal a fresh layout")
+{
+    const std::u16string pieces[] = {
+        u"word ", u"你好", u"，",         u"\U0001F44D\U0001F3FB", u"\u0301",     u"\n",
+        u"\r\n",  u"  ",   u"longerword", u"\u0628\u0628",         u"\U0001F1E8", u"\u200D",
+        u"x",     u"\t"};
+    std::mt19937 random(20261215);
+    for (const double width : {30.0, 95.0, 250.0}) {
+        Box box(u"", width);
+        for (int step = 0; step < 400; ++step) {
+            const std::size_t size = box.model.Size();
+            std::uniform_int_distribution<std::size_t> at(0, size);
+            std::size_t from = at(random);
+            std::size_t to = std::min(size, from + random() % 12);
+            if (random() % 3 == 0)
+                to = from;
+            std::u16string inserted;
+            for (auto n = random() % 5; n > 0; --n)
+                inserted += pieces[random() % std::size(pieces)];
+            // A pair is never split by an edit the box makes.
+            const std::u16string before = box.model.Text();
+            if (SplitsPair(before, from) || SplitsPair(before, to))
+                continue;
+            box.model.Replace(from, to, inserted);
+            if (random() % 4 == 0)
+                box.model.Undo();
+            // Sometimes look only at the first lines, leaving the rest to later.
+            if (random() % 3 == 0)
+                box.model.Layout().LayOutMore(40);
+            else
+                box.model.Layout().LayOutAll();
+
+            Box fresh(box.model.Text(), width);
+            CAPTURE(step);
+            CAPTURE(box.model.Text());
+            REQUIRE(LineStarts(box.model.Layout()) == LineStarts(fresh.model.Layout()));
+        }
+    }
+}
+
+TEST_CASE("caret moves")
+{
+    // Lines of 100 units wide: ten narrow characters, or five wide ones.
+    const std::u16string text = u"one two three four five\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D "
+                                u"e\u0301\U0001F44D\U0001F3FB\U0001F1E8\U0001F1F3 end";
+    struct Row {
+        const char *name;
+        std::size_t from;
+        CaretMove move;
+        std::size_t expected;
+    };
+    const std::size_t accent = text.find(u'\u0301') - 1;
+    const Row rows[] = {
+        {"next cluster over a combining accent", accent, CaretMove::NextCluster, accent + 2},
+        {"next cluster over a thumb with its tone", accent + 2, CaretMove::NextCluster, accent + 6},
+        {"previous cluster over a flag", accent + 10, CaretMove::PreviousCluster, accent + 6},
+        {"previous cluster at the start", 0, CaretMove::PreviousCluster, 0},
+        {"next word", 0, CaretMove::NextWord, 4},
+        {"next word from inside one", 5, CaretMove::NextWord, 8},
+        {"previous word", 7, CaretMove::PreviousWord, 4},
+        {"previous word over spaces", 8, CaretMove::PreviousWord, 4},
+        {"line end of a wrapped line", 1, CaretMove::LineEnd, 8},
+        {"line start", 6, CaretMove::LineStart, 0},
+        {"line down keeps x", 2, CaretMove::LineDown, 10},
+        {"line up from the first line", 2, CaretMove::LineUp, 0},
+        {"text end", 3, CaretMove::TextEnd, text.size()},
+        {"text start", 9, CaretMove::TextStart, 0},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        Box box(text, 100);
+        box.model.SetCaret(row.from, false);
+        box.model.Move(row.move, false);
+        CHECK(box.model.Caret() == row.expected);
+        CHECK_FALSE(box.model.HasSelection());
+    }
+
+    Box box(text, 100);
+    box.model.SetCaret(0, false);
+    box.model.Move(CaretMove::NextWord, true);
+    box.model.Move(CaretMove::NextWord, true);
+    CHECK(box.model.SelectedText() == u"one two ");
+    box.model.Move(CaretMove::NextCluster, false); // collapses to the selection's end
+    CHECK(box.model.Caret() == 8);
+    box.model.SelectWordAt(accent + 3);
+    CHECK(box.model.SelectedText() == text.substr(accent, 10));
+    box.model.SetCaret(accent + 1, false); // inside a cluster: snapped to its start
+    CHECK(box.model.Caret() == accent);
+    box.model.SetCaret(accent + 6, false);
+    box.model.DeleteBackward(false);
+    CHECK(box.model.Text() == text.substr(0, accent + 2) + text.substr(accent + 6));
+    box.model.Undo();
+    box.model.SetCaret(4, false);
+    box.model.DeleteForward(true);
+    CHECK(box.model.Text().substr(0, 8) == u"one thre");
+}
+
+TEST_CASE("hostile texts keep lines bounded")
+{
+    for (const std::u16string &text : kHostile) {
+        Box box(text, 507);
+        WrapLayout &layout = box.model.Layout();
+        const std::size_t lines = layout.LineCount();
+        CAPTURE(text.substr(0, 8));
+        CHECK(lines >= text.size() / WrapLayout::kMaxLineUnits);
+        for (std::size_t line = 0; line < lines; ++line)
+            CHECK(layout.LineLimit(line) - layout.LineStartOf(line) <= WrapLayout::kMaxLineUnits);
+        // Measuring is bounded too: clusters and runs are measured once.
+        CHECK(box.measurer.calls < 200);
+    }
+}

@@ -1,0 +1,25 @@
+#include "textbox/ClusterWidths.h"
+
+#include <algorithm>
+
+namespace varnelo::textbox {
+
+void ClusterWidths::Clear()
+{
+    std::fill(single_.begin(), single_.end(), -1.0f);
+    longer_.clear();
+}
+
+double ClusterWidths::OfLonger(std::u16string_view cluster)
+{
+    cluster = cluster.substr(0, kLongestMeasured);
+    std::u16string key(cluster);
+    const auto found = longer_.find(key);
+    if (found != longer_.end())
+        return found->second;
+    const double width = measurer_.Advance(cluster);
+    longer_.emplace(std::move(key), width);
+    return width;
+}
+
+} // namespace varnelo::textbox

@@ -1,0 +1,370 @@
+#include "textbox/TextBoxModel.h"
+
+#include "interleave/GraphemeBreak.h"
+#include "interleave/Utf16.h"
+
+#include <algorithm>
+
+namespace varnelo::textbox {
+namespace {
+
+// What Ctrl+arrows and a double-click take together: runs of letters (and
+// digits, marks, ideographs), runs of spaces, runs of punctuation.
+enum class WordClass { Space, Letter, Punctuation };
+
+WordClass ClassOf(char32_t code)
+{
+    if (code == u' ' || code == u'\t' || code == 0x3000 || code == 0xA0 ||
+        (code >= 0x2000 && code <= 0x200A) || IsLineBreakUnit(static_cast<char16_t>(code)))
+        return WordClass::Space;
+    if ((code >= 0x21 && code <= 0x2F && code != u'\'') || (code >= 0x3A && code <= 0x40) ||
+        (code >= 0x5B && code <= 0x60 && code != u'_') || (code >= 0x7B && code <= 0x7E) ||
+        (code >= 0x2010 && code <= 0x205E) || (code >= 0x3001 && code <= 0x3003) ||
+        (code >= 0x3008 && code <= 0x3011) || (code >= 0xFF01 && code <= 0xFF0F) ||
+        (code >= 0xFF1A && code <= 0xFF20) || (code >= 0xFF3B && code <= 0xFF40) ||
+        (code >= 0xFF5B && code <= 0xFF65))
+        return WordClass::Punctuation;
+    return WordClass::Letter;
+}
+
+} // namespace
+
+TextBoxModel::TextBoxModel(TextMeasurer &measurer) : widths_(measurer), layout_(storage_, widths_)
+{
+}
+
+void TextBoxModel::SetText(std::u16string text)
+{
+    const std::size_t removed = storage_.Size();
+    const std::size_t inserted = text.size();
+    storage_.SetText(std::move(text));
+    layout_.Reset();
+    caret_ = anchor_ = 0;
+    caretAtLineEnd_ = false;
+    goalX_ = -1;
+    if (changed_)
+        changed_(0, removed, inserted);
+}
+
+std::u16string TextBoxModel::SelectedText() const
+{
+    const auto [from, to] = Selection();
+    return storage_.Text(from, to);
+}
+
+std::size_t TextBoxModel::CaretLine()
+{
+    const std::size_t line = layout_.LineOf(caret_);
+    if (caretAtLineEnd_ && line > 0 && layout_.LineStartOf(line) == caret_)
+        return line - 1;
+    return line;
+}
+
+bool TextBoxModel::IsBoundary(std::size_t position)
+{
+    if (position == 0 || position >= storage_.Size())
+        return true;
+    return PreviousBoundary(position + 1) == position || NextBoundary(position - 1) == position;
+}
+
+std::size_t TextBoxModel::NextBoundary(std::size_t position)
+{
+    const std::size_t size = storage_.Size();
+    if (position >= size)
+        return size;
+    // Clusters are found from the start of a line, which always starts one.
+    const std::size_t line = layout_.LineOf(position);
+    std::size_t at = layout_.LineStartOf(line);
+    const std::size_t limit = layout_.LineLimit(line);
+    const std::u16string text = storage_.Text(at, limit);
+    detail::GraphemeCursor graphemes;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 0;
+        const char32_t code = CodePointAt(text, i, length);
+        if (graphemes.Advance(detail::PropertiesOf(code)) && at + i > position)
+            return at + i;
+        i += length;
+    }
+    return limit;
+}
+
+std::size_t TextBoxModel::PreviousBoundary(std::size_t position)
+{
+    if (position == 0)
+        return 0;
+    position = std::min(position, storage_.Size());
+    const std::size_t line = layout_.LineOf(position - 1);
+    const std::size_t start = layout_.LineStartOf(line);
+    const std::u16string text = storage_.Text(start, position);
+    detail::GraphemeCursor graphemes;
+    std::size_t last = start;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 0;
+        const char32_t code = CodePointAt(text, i, length);
+        if (graphemes.Advance(detail::PropertiesOf(code)))
+            last = start + i;
+        i += length;
+    }
+    return last;
+}
+
+std::size_t TextBoxModel::WordEnd(std::size_t position)
+{
+    const std::size_t size = storage_.Size();
+    const auto classAt = [&](std::size_t at) {
+        std::size_t length = 0;
+        const char16_t units[2] = {storage_.At(at), at + 1 < size ? storage_.At(at + 1) : u'\0'};
+        return ClassOf(CodePointAt(std::u16string_view(units, at + 1 < size ? 2 : 1), 0, length));
+    };
+    if (position >= size)
+        return size;
+    const WordClass start = classAt(position);
+    if (start != WordClass::Space)
+        while (position < size && classAt(position) == start)
+            position = NextBoundary(position);
+    while (position < size && classAt(position) == WordClass::Space)
+        position = NextBoundary(position);
+    return position;
+}
+
+std::size_t TextBoxModel::WordStart(std::size_t position)
+{
+    const auto classBefore = [&](std::size_t at) {
+        const std::size_t previous = PreviousBoundary(at);
+        std::size_t length = 0;
+        const std::u16string unit = storage_.Text(previous, std::min(previous + 2, at));
+        return ClassOf(CodePointAt(unit, 0, length));
+    };
+    while (position > 0 && classBefore(position) == WordClass::Space)
+        position = PreviousBoundary(position);
+    if (position == 0)
+        return 0;
+    const WordClass word = classBefore(position);
+    while (position > 0 && classBefore(position) == word)
+        position = PreviousBoundary(position);
+    return position;
+}
+
+double TextBoxModel::XOf(std::size_t position, std::size_t line)
+{
+    const std::size_t start = layout_.LineStartOf(line);
+    const std::u16string text = layout_.LineText(line);
+    const std::size_t index = std::min(position > start ? position - start : 0, text.size());
+    return widths_.Measurer().CaretX(text, index);
+}
+
+std::size_t TextBoxModel::PositionAt(std::size_t line, double x)
+{
+    const std::size_t count = layout_.LineCount();
+    if (line >= count)
+        return storage_.Size();
+    const std::size_t start = layout_.LineStartOf(line);
+    const std::u16string text = layout_.LineText(line);
+    const std::size_t index = std::min(widths_.Measurer().IndexAt(text, x), text.size());
+    std::size_t position = start + index;
+    if (!IsBoundary(position))
+        position = PreviousBoundary(position);
+    return position;
+}
+
+std::size_t TextBoxModel::VerticalTarget(std::ptrdiff_t lines)
+{
+    const std::size_t line = CaretLine();
+    if (goalX_ < 0)
+        goalX_ = XOf(caret_, line);
+    const std::ptrdiff_t target = static_cast<std::ptrdiff_t>(line) + lines;
+    if (target < 0)
+        return 0;
+    layout_.LayOutMore(0);
+    if (static_cast<std::size_t>(target) >= layout_.LineCount())
+        return storage_.Size();
+    return PositionAt(static_cast<std::size_t>(target), goalX_);
+}
+
+void TextBoxModel::SetCaret(std::size_t position, bool extend, bool atLineEnd)
+{
+    position = std::min(position, storage_.Size());
+    if (!IsBoundary(position))
+        position = PreviousBoundary(position);
+    caret_ = position;
+    if (!extend)
+        anchor_ = position;
+    caretAtLineEnd_ = atLineEnd;
+    goalX_ = -1;
+    storage_.History().CloseStep();
+}
+
+void TextBoxModel::SetSelection(std::size_t anchor, std::size_t caret)
+{
+    SetCaret(anchor, false);
+    SetCaret(caret, true);
+}
+
+void TextBoxModel::Move(CaretMove move, bool extend)
+{
+    std::size_t target = caret_;
+    bool atLineEnd = false;
+    const double goal = goalX_;
+    bool keepGoal = false;
+    switch (move) {
+    case CaretMove::PreviousCluster:
+        // Without Shift, a selection collapses to its near end.
+        target = HasSelection() && !extend ? Selection().first : PreviousBoundary(caret_);
+        break;
+    case CaretMove::NextCluster:
+        target = HasSelection() && !extend ? Selection().second : NextBoundary(caret_);
+        break;
+    case CaretMove::PreviousWord:
+        target = WordStart(caret_);
+        break;
+    case CaretMove::NextWord:
+        target = WordEnd(caret_);
+        break;
+    case CaretMove::LineUp:
+    case CaretMove::LineDown:
+    case CaretMove::PageUp:
+    case CaretMove::PageDown: {
+        const auto page = static_cast<std::ptrdiff_t>(pageLines_);
+        const std::ptrdiff_t lines = move == CaretMove::LineUp     ? -1
+                                     : move == CaretMove::LineDown ? 1
+                                     : move == CaretMove::PageUp   ? -page
+                                                                   : page;
+        target = VerticalTarget(lines);
+        keepGoal = true;
+        break;
+    }
+    case CaretMove::LineStart:
+        target = layout_.LineStartOf(CaretLine());
+        break;
+    case CaretMove::LineEnd: {
+        const std::size_t line = CaretLine();
+        target = layout_.LineEnd(line);
+        // At the end of a wrapped line, stay on it.
+        atLineEnd = target == layout_.LineLimit(line) && line + 1 < layout_.LineCount();
+        break;
+    }
+    case CaretMove::TextStart:
+        target = 0;
+        break;
+    case CaretMove::TextEnd:
+        target = storage_.Size();
+        break;
+    }
+    const double kept = keepGoal ? goalX_ : goal;
+    SetCaret(target, extend, atLineEnd);
+    if (keepGoal)
+        goalX_ = kept;
+}
+
+void TextBoxModel::SelectWordAt(std::size_t position)
+{
+    position = std::min(position, storage_.Size());
+    if (!IsBoundary(position))
+        position = PreviousBoundary(position);
+    const std::size_t end = position < storage_.Size() ? NextBoundary(position) : position;
+    // The run of one class around the cluster at position.
+    std::size_t from = position;
+    std::size_t to = end;
+    if (from == to) {
+        SetSelection(from, to);
+        return;
+    }
+    std::size_t length = 0;
+    const std::u16string first = storage_.Text(from, std::min(from + 2, to));
+    const WordClass word = ClassOf(CodePointAt(first, 0, length));
+    const auto classAt = [&](std::size_t at) {
+        std::size_t l = 0;
+        const std::u16string unit = storage_.Text(at, std::min(at + 2, storage_.Size()));
+        return ClassOf(CodePointAt(unit, 0, l));
+    };
+    while (from > 0) {
+        const std::size_t previous = PreviousBoundary(from);
+        if (classAt(previous) != word)
+            break;
+        from = previous;
+    }
+    while (to < storage_.Size() && classAt(to) == word)
+        to = NextBoundary(to);
+    SetSelection(from, to);
+}
+
+void TextBoxModel::Changed(std::size_t position, std::size_t removed, std::size_t inserted)
+{
+    layout_.Edited(position, removed, inserted);
+    if (changed_)
+        changed_(position, removed, inserted);
+}
+
+void TextBoxModel::Replace(std::size_t from, std::size_t to, std::u16string_view text,
+                           EditKind kind)
+{
+    from = std::min(from, storage_.Size());
+    to = std::clamp(to, from, storage_.Size());
+    storage_.Replace(from, to, text, kind);
+    Changed(from, to - from, text.size());
+    caret_ = anchor_ = from + text.size();
+    caretAtLineEnd_ = false;
+    goalX_ = -1;
+}
+
+void TextBoxModel::Insert(std::u16string_view text, EditKind kind)
+{
+    const auto [from, to] = Selection();
+    Replace(from, to, text, kind);
+}
+
+void TextBoxModel::DeleteBackward(bool word)
+{
+    if (HasSelection()) {
+        Insert(u"");
+        return;
+    }
+    const std::size_t from = word ? WordStart(caret_) : PreviousBoundary(caret_);
+    if (from < caret_)
+        Replace(from, caret_, u"", EditKind::Deleting);
+}
+
+void TextBoxModel::DeleteForward(bool word)
+{
+    if (HasSelection()) {
+        Insert(u"");
+        return;
+    }
+    const std::size_t to = word ? WordEnd(caret_) : NextBoundary(caret_);
+    if (to > caret_) {
+        const std::size_t at = caret_;
+        Replace(at, to, u"", EditKind::Deleting);
+    }
+}
+
+bool TextBoxModel::Undo()
+{
+    std::size_t caret = caret_;
+    const bool undone =
+        storage_.Undo([&](std::size_t position, std::size_t removed, std::size_t inserted) {
+            Changed(position, removed, inserted);
+            caret = position + inserted;
+        });
+    if (undone) {
+        caret_ = anchor_ = caret;
+        goalX_ = -1;
+    }
+    return undone;
+}
+
+bool TextBoxModel::Redo()
+{
+    std::size_t caret = caret_;
+    const bool redone =
+        storage_.Redo([&](std::size_t position, std::size_t removed, std::size_t inserted) {
+            Changed(position, removed, inserted);
+            caret = position + inserted;
+        });
+    if (redone) {
+        caret_ = anchor_ = caret;
+        goalX_ = -1;
+    }
+    return redone;
+}
+
+} // namespace varnelo::textbox

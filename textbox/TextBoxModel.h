@@ -1,0 +1,121 @@
+// Everything a text box is, short of a screen: the text with its undo history,
+// the wrap, the caret and the selection, and the moves a user makes with keys
+// and the mouse. Positions are UTF-16 offsets into the text exactly as stored,
+// which is also what copying and screen readers get. A view draws the lines
+// this model lays out and turns events into these calls.
+#pragma once
+
+#include "textbox/ClusterWidths.h"
+#include "textbox/TextStorage.h"
+#include "textbox/WrapLayout.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace varnelo::textbox {
+
+enum class CaretMove {
+    PreviousCluster,
+    NextCluster,
+    PreviousWord,
+    NextWord,
+    LineUp,
+    LineDown,
+    PageUp,
+    PageDown,
+    LineStart,
+    LineEnd,
+    TextStart,
+    TextEnd,
+};
+
+class TextBoxModel {
+public:
+    explicit TextBoxModel(TextMeasurer &measurer);
+
+    // Told of every change of the text, after the layout knows of it.
+    void SetChangeListener(
+        std::function<void(std::size_t position, std::size_t removed, std::size_t inserted)>
+            listener)
+    {
+        changed_ = std::move(listener);
+    }
+
+    const TextStorage &Storage() const { return storage_; }
+    WrapLayout &Layout() { return layout_; }
+    ClusterWidths &Widths() { return widths_; }
+    std::size_t Size() const { return storage_.Size(); }
+    std::u16string Text() const { return storage_.Text(); }
+    std::u16string Text(std::size_t from, std::size_t to) const { return storage_.Text(from, to); }
+
+    // Replaces the whole text, puts the caret at its start and forgets the undo history.
+    void SetText(std::u16string text);
+    // Lines per page for PageUp and PageDown.
+    void SetPageLines(std::size_t lines) { pageLines_ = lines > 1 ? lines : 1; }
+
+    // The caret, the other end of the selection (the anchor) and the range between them.
+    std::size_t Caret() const { return caret_; }
+    std::size_t Anchor() const { return anchor_; }
+    bool HasSelection() const { return caret_ != anchor_; }
+    std::pair<std::size_t, std::size_t> Selection() const
+    {
+        return caret_ < anchor_ ? std::pair{caret_, anchor_} : std::pair{anchor_, caret_};
+    }
+    std::u16string SelectedText() const;
+    // The line the caret is drawn on: at the end of a wrapped line it may be
+    // drawn at that line's end rather than at the next one's start.
+    std::size_t CaretLine();
+
+    // Puts the caret at position (snapped to a cluster boundary), extending
+    // the selection from the anchor or not. atLineEnd: where position ends
+    // one wrapped line and starts the next, draw it on the first.
+    void SetCaret(std::size_t position, bool extend, bool atLineEnd = false);
+    void SetSelection(std::size_t anchor, std::size_t caret);
+    void Move(CaretMove move, bool extend);
+    void SelectAll() { SetSelection(0, Size()); }
+    // Selects the word (or run of spaces or punctuation) around position.
+    void SelectWordAt(std::size_t position);
+    // The position nearest to x on line.
+    std::size_t PositionAt(std::size_t line, double x);
+    // The x of position on its line (or on line, if given), from the line's left edge.
+    double XOf(std::size_t position, std::size_t line);
+
+    // Replaces the selection with text and puts the caret after it.
+    void Insert(std::u16string_view text, EditKind kind = EditKind::Other);
+    // Replaces [from, to) and leaves the caret after the new text.
+    void Replace(std::size_t from, std::size_t to, std::u16string_view text,
+                 EditKind kind = EditKind::Other);
+    // Backspace and Delete: the selection, or the cluster (word) before or after the caret.
+    void DeleteBackward(bool word);
+    void DeleteForward(bool word);
+    bool CanUndo() const { return storage_.History().CanUndo(); }
+    bool CanRedo() const { return storage_.History().CanRedo(); }
+    bool Undo();
+    bool Redo();
+
+    // Cluster boundaries around position (itself a boundary or not).
+    std::size_t NextBoundary(std::size_t position);
+    std::size_t PreviousBoundary(std::size_t position);
+    bool IsBoundary(std::size_t position);
+
+private:
+    std::size_t WordEnd(std::size_t position);
+    std::size_t WordStart(std::size_t position);
+    std::size_t VerticalTarget(std::ptrdiff_t lines);
+    void Changed(std::size_t position, std::size_t removed, std::size_t inserted);
+
+    ClusterWidths widths_;
+    TextStorage storage_;
+    WrapLayout layout_;
+    std::function<void(std::size_t, std::size_t, std::size_t)> changed_;
+    std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+    bool caretAtLineEnd_ = false;
+    double goalX_ = -1; // the x a run of vertical moves keeps to; -1: none
+    std::size_t pageLines_ = 10;
+};
+
+} // namespace varnelo::textbox
