@@ -3,7 +3,7 @@
 // dialog.
 #include "form/FormLayout.h"
 #include "tests/FillerPattern.h"
-#include "ui/ExactPlainTextEdit.h"
+#include "ui/TextBox.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
 
@@ -63,7 +63,7 @@ const char *QtClassOf(form::ControlKind kind)
     case GroupBox:
         return "QGroupBox";
     case Memo:
-        return "varnelo::ExactPlainTextEdit";
+        return "varnelo::TextBox";
     case RadioButton:
         return "QRadioButton";
     case Label:
@@ -179,8 +179,8 @@ void TestMainWindow::controls()
         actual = button->text();
     else if (auto *edit = qobject_cast<QLineEdit *>(control))
         actual = edit->text();
-    else if (auto *memo = qobject_cast<varnelo::ExactPlainTextEdit *>(control))
-        actual = memo->RawText();
+    else if (auto *memo = qobject_cast<varnelo::TextBox *>(control))
+        actual = memo->toPlainText();
     else if (auto *label = qobject_cast<QLabel *>(control))
         actual = label->text();
     else if (auto *frame = qobject_cast<QGroupBox *>(control))
@@ -323,7 +323,7 @@ void TestMainWindow::generate()
     form_->Memo1->setPlainText(input);
     QTest::mouseClick(form_->findChild<QRadioButton *>(option), Qt::LeftButton);
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
-    const QString output = form_->Memo2->RawText();
+    const QString output = form_->Memo2->toPlainText();
     QVERIFY2(varnelo::test::MatchesFillerPattern(output, expected, alphabet), qPrintable(output));
 }
 
@@ -337,7 +337,7 @@ void TestMainWindow::typedLineBreaksAreDropped()
     QTest::keyClick(form_->Memo1, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(form_->Memo1, QStringLiteral("d"));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
-    QVERIFY(varnelo::test::MatchesFillerPattern(form_->Memo2->RawText(), QStringLiteral("a#b#c#d#"),
+    QVERIFY(varnelo::test::MatchesFillerPattern(form_->Memo2->toPlainText(), QStringLiteral("a#b#c#d#"),
                                                 QStringLiteral("0123456789")));
 }
 
@@ -345,16 +345,16 @@ void TestMainWindow::generateReplacesAndChangingTheOptionAloneDoesNothing()
 {
     form_->Memo1->setPlainText(QString(2000, QLatin1Char('z')));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
-    const QString first = form_->Memo2->RawText();
+    const QString first = form_->Memo2->toPlainText();
     QCOMPARE(first.size(), 4000);
 
     QTest::mouseClick(form_->RadioButton3, Qt::LeftButton);
-    QCOMPARE(form_->Memo2->RawText(), first);
+    QCOMPARE(form_->Memo2->toPlainText(), first);
 
     // The output box takes typing; the next press replaces all of it.
     QTest::keyClicks(form_->Memo2, QStringLiteral("typed"));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
-    const QString second = form_->Memo2->RawText();
+    const QString second = form_->Memo2->toPlainText();
     QCOMPARE(second.size(), 4000);
     QVERIFY(second != first);
     QVERIFY(!second.contains(QStringLiteral("typed")));
@@ -364,7 +364,7 @@ void TestMainWindow::copyGivesExactlyTheGeneratedText()
 {
     form_->Memo1->setPlainText(U(u"a\u00a0b 你\U0001F600"));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
-    const QString generated = form_->Memo2->RawText();
+    const QString generated = form_->Memo2->toPlainText();
     QVERIFY(generated.contains(QChar(0x00a0)));
     form_->Memo2->selectAll();
     form_->Memo2->copy();

@@ -35,15 +35,14 @@ TextBoxModel::TextBoxModel(TextMeasurer &measurer) : widths_(measurer), layout_(
 
 void TextBoxModel::SetText(std::u16string text)
 {
-    const std::size_t removed = storage_.Size();
     const std::size_t inserted = text.size();
     storage_.SetText(std::move(text));
-    layout_.Reset();
     caret_ = anchor_ = 0;
     caretAtLineEnd_ = false;
     goalX_ = -1;
+    layout_.Reset();
     if (changed_)
-        changed_(0, removed, inserted);
+        changed_(0, {}, inserted);
 }
 
 std::u16string TextBoxModel::SelectedText() const
@@ -288,9 +287,9 @@ void TextBoxModel::SelectWordAt(std::size_t position)
     SetSelection(from, to);
 }
 
-void TextBoxModel::Changed(std::size_t position, std::size_t removed, std::size_t inserted)
+void TextBoxModel::Changed(std::size_t position, std::u16string_view removed, std::size_t inserted)
 {
-    layout_.Edited(position, removed, inserted);
+    layout_.Edited(position, removed.size(), inserted);
     if (changed_)
         changed_(position, removed, inserted);
 }
@@ -300,8 +299,9 @@ void TextBoxModel::Replace(std::size_t from, std::size_t to, std::u16string_view
 {
     from = std::min(from, storage_.Size());
     to = std::clamp(to, from, storage_.Size());
+    const std::u16string removed = storage_.Text(from, to);
     storage_.Replace(from, to, text, kind);
-    Changed(from, to - from, text.size());
+    Changed(from, removed, text.size());
     caret_ = anchor_ = from + text.size();
     caretAtLineEnd_ = false;
     goalX_ = -1;
@@ -341,7 +341,7 @@ bool TextBoxModel::Undo()
 {
     std::size_t caret = caret_;
     const bool undone =
-        storage_.Undo([&](std::size_t position, std::size_t removed, std::size_t inserted) {
+        storage_.Undo([&](std::size_t position, std::u16string_view removed, std::size_t inserted) {
             Changed(position, removed, inserted);
             caret = position + inserted;
         });
@@ -356,7 +356,7 @@ bool TextBoxModel::Redo()
 {
     std::size_t caret = caret_;
     const bool redone =
-        storage_.Redo([&](std::size_t position, std::size_t removed, std::size_t inserted) {
+        storage_.Redo([&](std::size_t position, std::u16string_view removed, std::size_t inserted) {
             Changed(position, removed, inserted);
             caret = position + inserted;
         });

@@ -36,13 +36,11 @@ class TextBoxModel {
 public:
     explicit TextBoxModel(TextMeasurer &measurer);
 
-    // Told of every change of the text, after the layout knows of it.
-    void SetChangeListener(
-        std::function<void(std::size_t position, std::size_t removed, std::size_t inserted)>
-            listener)
-    {
-        changed_ = std::move(listener);
-    }
+    // Told of every change of the text, after the layout knows of it: where,
+    // the units removed (empty when the whole text was set) and how many came.
+    using ChangeListener = std::function<void(std::size_t position, std::u16string_view removed,
+                                              std::size_t inserted)>;
+    void SetChangeListener(ChangeListener listener) { changed_ = std::move(listener); }
 
     const TextStorage &Storage() const { return storage_; }
     WrapLayout &Layout() { return layout_; }
@@ -105,12 +103,12 @@ private:
     std::size_t WordEnd(std::size_t position);
     std::size_t WordStart(std::size_t position);
     std::size_t VerticalTarget(std::ptrdiff_t lines);
-    void Changed(std::size_t position, std::size_t removed, std::size_t inserted);
+    void Changed(std::size_t position, std::u16string_view removed, std::size_t inserted);
 
     ClusterWidths widths_;
     TextStorage storage_;
     WrapLayout layout_;
-    std::function<void(std::size_t, std::size_t, std::size_t)> changed_;
+    ChangeListener changed_;
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     bool caretAtLineEnd_ = false;

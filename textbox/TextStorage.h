@@ -37,7 +37,7 @@ public:
     UndoHistory &History() { return history_; }
     const UndoHistory &History() const { return history_; }
     // Undoes or redoes one step; false if there is none. Each edit it makes
-    // is reported to applied, in order.
+    // is reported to applied (position, units removed, count inserted), in order.
     template <typename Applied> bool Undo(Applied applied) { return Step(true, applied); }
     template <typename Applied> bool Redo(Applied applied) { return Step(false, applied); }
 
@@ -53,7 +53,7 @@ private:
             const std::u16string &removed = undo ? edit.inserted : edit.removed;
             const std::u16string &inserted = undo ? edit.removed : edit.inserted;
             RawReplace(edit.position, edit.position + removed.size(), inserted);
-            applied(edit.position, removed.size(), inserted.size());
+            applied(edit.position, std::u16string_view(removed), inserted.size());
         };
         if (undo)
             for (auto edit = edits->rbegin(); edit != edits->rend(); ++edit)

@@ -3,7 +3,7 @@
 #include "form/FormLayout.h"
 #include "links/WebLinks.h"
 #include "ui/AboutPicture.h"
-#include "ui/ExactPlainTextEdit.h"
+#include "ui/TextBox.h"
 #include "ui/GenerateText.h"
 
 #include <QApplication>
@@ -84,12 +84,10 @@ QFont WindowFont(int pixelSize)
     return font;
 }
 
-varnelo::ExactPlainTextEdit *CreateMemo(QWidget *parent, const QString &text)
+varnelo::TextBox *CreateMemo(QWidget *parent, const QString &text)
 {
-    auto *memo = new varnelo::ExactPlainTextEdit(parent);
+    auto *memo = new varnelo::TextBox(parent);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     if (!text.isEmpty())
         memo->setPlainText(text);
     return memo;
@@ -312,11 +310,8 @@ void TForm1::Button3Click()
 
 void TForm1::Button5Click()
 {
-    // Line breaks are dropped, the box's own among them.
-    QString input = Memo1->TextWithBlockEnds();
     const varnelo::TSuffixKind kind = CheckedFillerKind();
-    Memo2->clear();
-    Memo2->SetWrappedText(varnelo::GenerateText(std::move(input), kind));
+    Memo2->setPlainText(varnelo::GenerateText(Memo1->toPlainText(), kind));
 }
 
 void TForm1::showEvent(QShowEvent *event)

@@ -19,7 +19,7 @@ class QStatusBar;
 class QTabWidget;
 
 namespace varnelo {
-class ExactPlainTextEdit;
+class TextBox;
 }
 
 class TForm1 : public QWidget {
@@ -40,8 +40,8 @@ public:
     QGroupBox *GroupBox1;
     QGroupBox *GroupBox2;
     QGroupBox *GroupBox3;
-    varnelo::ExactPlainTextEdit *Memo1;
-    varnelo::ExactPlainTextEdit *Memo2;
+    varnelo::TextBox *Memo1;
+    varnelo::TextBox *Memo2;
     QRadioButton *RadioButton1;
     QRadioButton *RadioButton2;
     QPushButton *Button5;
