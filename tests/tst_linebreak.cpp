@@ -69,7 +69,9 @@ std::vector<BreakTestLine> BreakTestLines()
             if (token != "\xC3\xB7" && token != "\xC3\x97") // neither ÷ nor ×
                 test::AppendUtf16(parsed.text, static_cast<char32_t>(
                                                    std::stoul(std::string(token), nullptr, 16)));
-            parsed.expected += (parsed.expected.empty() ? "" : " ") + std::string(token);
+            if (!parsed.expected.empty())
+                parsed.expected += ' ';
+            parsed.expected += token;
             at = end;
         }
         // One [rule] per boundary: the start, each code point after the first, the end.
