@@ -483,12 +483,7 @@ TEST_CASE("--unit: the window's bytes for text full of clusters")
             end = std::min(codes.find(' ', at), codes.size());
             const auto code =
                 static_cast<char32_t>(std::stoul(codes.substr(at, end - at), nullptr, 16));
-            if (code >= 0x10000) {
-                sequence += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-                sequence += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-            } else {
-                sequence += static_cast<char16_t>(code);
-            }
+            test::AppendUtf16(sequence, code);
         }
         sequences += Utf8(sequence);
     }

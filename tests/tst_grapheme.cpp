@@ -7,6 +7,7 @@
 #include "tests/support/DoctestStrings.h"
 #include "tests/support/EmbeddedFile.h"
 #include "tests/support/TextFiles.h"
+#include "tests/support/Unicode.h"
 
 #include <doctest/doctest.h>
 
@@ -27,16 +28,6 @@ std::string_view EmbeddedText(std::string_view name)
     const auto bytes = test::EmbeddedFile(name);
     REQUIRE_MESSAGE(!bytes.empty(), name);
     return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
-
-void AppendCode(std::u16string &text, char32_t code)
-{
-    if (code >= 0x10000) {
-        text += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-        text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else {
-        text += static_cast<char16_t>(code);
-    }
 }
 
 // The clusters InterleaveText should give: the text with its CR LF pairs
@@ -182,14 +173,14 @@ TEST_CASE("GraphemeBreakTest.txt")
         }
         std::u16string text;
         for (const char32_t code : line.codes)
-            AppendCode(text, code);
+            test::AppendUtf16(text, code);
         if (text.find(u'\r') != std::u16string::npos)
             continue; // InterleaveText drops CR LF pairs; the rows below cover CR
         std::vector<std::u16string> clusters;
         for (std::size_t i = 0; i < line.codes.size(); ++i) {
             if (i == 0 || line.breaks[i])
                 clusters.emplace_back();
-            AppendCode(clusters.back(), line.codes[i]);
+            test::AppendUtf16(clusters.back(), line.codes[i]);
         }
         CHECK(Compare(InterleaveText(text, TSuffixKind::skDigit), clusters, u"0123456789") ==
               "same");
@@ -218,8 +209,8 @@ TEST_CASE("emoji-test.txt: every fully-qualified sequence stays whole")
         for (std::size_t at = codes.find_first_not_of(' '); at < codes.size();
              at = codes.find_first_not_of(' ', at)) {
             const std::size_t end = std::min(codes.find(' ', at), codes.size());
-            AppendCode(sequence, static_cast<char32_t>(std::stoul(
-                                     std::string(codes.substr(at, end - at)), nullptr, 16)));
+            test::AppendUtf16(sequence, static_cast<char32_t>(std::stoul(
+                                            std::string(codes.substr(at, end - at)), nullptr, 16)));
             at = end;
         }
         sequences.push_back(sequence);

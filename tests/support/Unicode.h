@@ -7,6 +7,17 @@
 
 namespace varnelo::test {
 
+// One code point appended as UTF-16: a pair above U+FFFF.
+inline void AppendUtf16(std::u16string &text, char32_t code)
+{
+    if (code >= 0x10000) {
+        text += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+        text += static_cast<char16_t>(code);
+    }
+}
+
 // UTF-8 to UTF-16; a byte that does not start a valid sequence becomes U+FFFD.
 inline std::u16string Utf16(std::string_view utf8)
 {
@@ -29,12 +40,7 @@ inline std::u16string Utf16(std::string_view utf8)
             ++at;
             continue;
         }
-        if (code >= 0x10000) {
-            text += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            text += static_cast<char16_t>(code);
-        }
+        AppendUtf16(text, code);
         at += length;
     }
     return text;
