@@ -31,11 +31,11 @@ std::u16string Repeat(std::u16string_view piece, std::size_t times)
 std::vector<bool> ClusterStarts(std::u16string_view text)
 {
     std::vector<bool> starts(text.size() + 1, false);
-    detail::GraphemeCursor graphemes;
+    varnelo::detail::GraphemeCursor graphemes;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 0;
         const char32_t code = CodePointAt(text, i, length);
-        starts[i] = graphemes.Advance(detail::PropertiesOf(code)) || i == 0;
+        starts[i] = graphemes.Advance(varnelo::detail::PropertiesOf(code)) || i == 0;
         i += length;
     }
     starts[text.size()] = true;

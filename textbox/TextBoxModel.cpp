@@ -76,11 +76,11 @@ std::size_t TextBoxModel::NextBoundary(std::size_t position)
     std::size_t at = layout_.LineStartOf(line);
     const std::size_t limit = layout_.LineLimit(line);
     const std::u16string text = storage_.Text(at, limit);
-    detail::GraphemeCursor graphemes;
+    varnelo::detail::GraphemeCursor graphemes;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 0;
         const char32_t code = CodePointAt(text, i, length);
-        if (graphemes.Advance(detail::PropertiesOf(code)) && at + i > position)
+        if (graphemes.Advance(varnelo::detail::PropertiesOf(code)) && at + i > position)
             return at + i;
         i += length;
     }
@@ -95,12 +95,12 @@ std::size_t TextBoxModel::PreviousBoundary(std::size_t position)
     const std::size_t line = layout_.LineOf(position - 1);
     const std::size_t start = layout_.LineStartOf(line);
     const std::u16string text = storage_.Text(start, position);
-    detail::GraphemeCursor graphemes;
+    varnelo::detail::GraphemeCursor graphemes;
     std::size_t last = start;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 0;
         const char32_t code = CodePointAt(text, i, length);
-        if (graphemes.Advance(detail::PropertiesOf(code)))
+        if (graphemes.Advance(varnelo::detail::PropertiesOf(code)))
             last = start + i;
         i += length;
     }

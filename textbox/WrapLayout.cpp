@@ -89,7 +89,7 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
     const std::size_t lineLimit = lineStart + kMaxLineUnits;
 
     LineBreaker breaker = from.breaker;
-    detail::GraphemeCursor graphemes;
+    varnelo::detail::GraphemeCursor graphemes;
     double x = 0;
     Cluster cluster{lineStart, BreakAction::Prohibited, breaker};
     bool haveOpportunity = false;
@@ -120,7 +120,7 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
         if (!atEnd) {
             code = CodePointAt(view, p, length);
             action = breaker.Next(view, p);
-            const auto properties = detail::PropertiesOf(code);
+            const auto properties = varnelo::detail::PropertiesOf(code);
             startsCluster = graphemes.Advance(properties) || p >= lineLimit;
             if (p == lineStart)
                 startsCluster = false;
