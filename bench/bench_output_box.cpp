@@ -10,11 +10,13 @@
 //                         [units...]
 //   units default to 100000 1000000 10000000; the stock widget runs only up
 //   to N units (default 1000000) and S seconds (default 120); texts are any
-//   of cjk, emoji, unbroken, scripts (default all).
-#include "ui/ExactPlainTextEdit.h"
+//   of cjk, emoji, unbroken, scripts, and the hostile ones: devanagari (one
+//   unbroken word), khmer, zerowidth, bidi, joiners, nonchars (default the
+//   first four).
 #include "ui/GenerateText.h"
 #include "ui/HugePages.h"
 #include "ui/StyleManager.h"
+#include "ui/TextBox.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,6 +153,28 @@ QString ScriptsText(qsizetype units)
     return text;
 }
 
+// Texts that once froze a box: repeated to units, they have nowhere to break
+// or take no width.
+QString HostileText(const QString &kind, qsizetype units)
+{
+    static const std::pair<const char *, const char16_t *> pieces[] = {
+        {"devanagari", u"\u0915"}, {"khmer", u"\u1780\u17B6"},
+        {"zerowidth", u"\u200B"},  {"bidi", u"\u202E\u2066\u200F\u202A\u2069\u202D\u2067"},
+        {"joiners", u"\u200D"},    {"nonchars", u"x\uFDD0\uFDD1\uFFFD"},
+    };
+    for (const auto &[name, piece] : pieces) {
+        if (kind != QLatin1String(name))
+            continue;
+        const QString unit = QString::fromUtf16(piece);
+        QString text = kind == QLatin1String("joiners") ? QStringLiteral("a") : QString();
+        text.reserve(units);
+        while (text.size() < units)
+            text += unit;
+        return text;
+    }
+    return {};
+}
+
 QString TextOfKind(const QString &kind, qsizetype units)
 {
     if (kind == QLatin1String("emoji"))
@@ -157,6 +183,8 @@ QString TextOfKind(const QString &kind, qsizetype units)
         return UnbrokenText(units);
     if (kind == QLatin1String("scripts"))
         return ScriptsText(units);
+    if (const QString hostile = HostileText(kind, units); !hostile.isEmpty())
+        return hostile;
     return CjkText(units);
 }
 
@@ -188,7 +216,7 @@ void WaitUntilIdle()
 }
 
 // A stock widget in the place and font of one of the window's boxes, which hides.
-QPlainTextEdit *StockInPlaceOf(varnelo::ExactPlainTextEdit *box)
+QPlainTextEdit *StockInPlaceOf(varnelo::TextBox *box)
 {
     auto *stock = new QPlainTextEdit(box->parentWidget());
     stock->setGeometry(box->geometry());
@@ -210,23 +238,31 @@ int Measure(const QString &kind, const QString &box, const QString &what, qsizet
     form.show();
     WaitUntilIdle();
     const bool stock = box == QLatin1String("stock");
-    QPlainTextEdit *input = form.Memo1;
+    QPlainTextEdit *stockInput = nullptr;
+    QAbstractScrollArea *input = form.Memo1;
     if (stock && what != QLatin1String("generate"))
-        input = StockInPlaceOf(form.Memo1);
-    QPlainTextEdit *output = form.Memo2;
+        input = stockInput = StockInPlaceOf(form.Memo1);
+    QPlainTextEdit *stockOutput = nullptr;
+    QAbstractScrollArea *output = form.Memo2;
     if (stock && what != QLatin1String("paste"))
-        output = StockInPlaceOf(form.Memo2);
+        output = stockOutput = StockInPlaceOf(form.Memo2);
     WaitUntilIdle();
 
     QElapsedTimer timer;
     if (what != QLatin1String("generate")) {
         QApplication::clipboard()->setText(TextOfKind(kind, units));
         input->setFocus();
-        input->selectAll();
+        if (stockInput)
+            stockInput->selectAll();
+        else
+            form.Memo1->selectAll();
         WaitUntilIdle();
         const double cpu = CpuMilliseconds();
         timer.start();
-        input->paste();
+        if (stockInput)
+            stockInput->paste();
+        else
+            form.Memo1->paste();
         WaitUntilIdle();
         input->viewport()->repaint();
         std::printf("%.1f %.1f ", static_cast<double>(timer.nsecsElapsed()) / 1e6,
@@ -243,10 +279,9 @@ int Measure(const QString &kind, const QString &box, const QString &what, qsizet
         if (!stock) {
             form.Button5->click();
         } else {
-            auto *memo = qobject_cast<varnelo::ExactPlainTextEdit *>(input);
-            const QString text = memo ? memo->RawText() : input->toPlainText();
-            output->clear();
-            output->setPlainText(varnelo::GenerateText(text, varnelo::TSuffixKind::skDigit));
+            const QString text = stockInput ? stockInput->toPlainText() : form.Memo1->toPlainText();
+            stockOutput->clear();
+            stockOutput->setPlainText(varnelo::GenerateText(text, varnelo::TSuffixKind::skDigit));
         }
         output->viewport()->repaint();
         std::printf("%.1f %.1f ", static_cast<double>(timer.nsecsElapsed()) / 1e6,

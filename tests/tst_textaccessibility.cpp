@@ -31,8 +31,9 @@ void Record(QAccessibleEvent *event)
         return;
     switch (event->type()) {
     case QAccessible::TextCaretMoved:
-        reports.append(
-            {event->type(), static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition(), {}});
+        reports.append({event->type(),
+                        static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition(),
+                        {}});
         break;
     case QAccessible::TextInserted: {
         const auto *insert = static_cast<QAccessibleTextInsertEvent *>(event);

@@ -51,7 +51,8 @@ QImage DrawnByToolkit(TextBox *box)
         QTextOption option(Qt::AlignLeft);
         option.setWrapMode(QTextOption::NoWrap);
         option.setTextDirection(Qt::LeftToRight);
-        option.setTabStopDistance(QFontMetricsF(box->font()).horizontalAdvance(QLatin1Char(' ')) * 8);
+        option.setTabStopDistance(QFontMetricsF(box->font()).horizontalAdvance(QLatin1Char(' ')) *
+                                  8);
         layout.setTextOption(option);
         layout.beginLayout();
         QTextLine textLine = layout.createLine();
@@ -109,14 +110,19 @@ void TestTextBoxView::linesAreDrawnAsTheToolkitDrawsThem_data()
     QTest::newRow("family") << U(u"\U0001F468\u200D\U0001F469\u200D\U0001F467 family");
     QTest::newRow("keycap") << U(u"1\uFE0F\u20E3 keycap");
     QTest::newRow("combining accent") << U(u"cafe\u0301 e\u0301");
-    QTest::newRow("Arabic") << U(u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+    QTest::newRow("Arabic") << U(
+        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
     QTest::newRow("Hebrew") << U(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and Latin");
-    QTest::newRow("Devanagari") << U(u"\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E");
-    QTest::newRow("Thai") << U(u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E0A\u0E32\u0E27\u0E42\u0E25\u0E01");
-    QTest::newRow("CJK") << U(u"你好，你好，你好。这是一段很长的中文文本，它会在框的边上换行，一行又一行。");
+    QTest::newRow("Devanagari") << U(
+        u"\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E");
+    QTest::newRow("Thai") << U(
+        u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E0A\u0E32\u0E27\u0E42\u0E25\u0E01");
+    QTest::newRow("CJK") << U(
+        u"你好，你好，你好。这是一段很长的中文文本，它会在框的边上换行，一行又一行。");
     QTest::newRow("tabs") << U(u"a\tb\tc\td\n\tindented");
     QTest::newRow("mixed, wrapped")
-        << U(u"Varnelo \U0001F44D\U0001F3FB 你好 \u0645\u0631\u062D\u0628\u0627 e\u0301 ").repeated(12);
+        << U(u"Varnelo \U0001F44D\U0001F3FB 你好 \u0645\u0631\u062D\u0628\u0627 e\u0301 ")
+               .repeated(12);
 }
 
 void TestTextBoxView::linesAreDrawnAsTheToolkitDrawsThem()
@@ -166,7 +172,8 @@ void TestTextBoxView::clipboardAndUndo()
     TextBox *box = form_->Memo1;
     box->setPlainText(QStringLiteral("keep"));
     box->setFocus();
-    const QString odd = U(u"x\uFDD0\uFDD1\xD800" u"y\u00A0\r\n\U0001F44D\U0001F3FB");
+    const QString odd = U(u"x\uFDD0\uFDD1\xD800"
+                          u"y\u00A0\r\n\U0001F44D\U0001F3FB");
     QApplication::clipboard()->setText(odd);
     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
@@ -191,7 +198,8 @@ void TestTextBoxView::mouseSelects()
     const QPointF origin = box->LineOrigin(0);
     const auto at = [&](int index) {
         const double x = box->Model().XOf(static_cast<std::size_t>(index), 0);
-        return QPoint(static_cast<int>(origin.x() + x) + 1, static_cast<int>(origin.y()) + box->LineHeight() / 2);
+        return QPoint(static_cast<int>(origin.x() + x) + 1,
+                      static_cast<int>(origin.y()) + box->LineHeight() / 2);
     };
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at(7));
     QCOMPARE(box->Model().Caret(), 7u);

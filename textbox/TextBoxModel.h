@@ -47,6 +47,8 @@ public:
     ClusterWidths &Widths() { return widths_; }
     std::size_t Size() const { return storage_.Size(); }
     std::u16string Text() const { return storage_.Text(); }
+    // The whole text as one view, valid until the next change.
+    std::u16string_view ContiguousText() { return storage_.Contiguous(); }
     std::u16string Text(std::size_t from, std::size_t to) const { return storage_.Text(from, to); }
 
     // Replaces the whole text, puts the caret at its start and forgets the undo history.

@@ -6,7 +6,8 @@ namespace varnelo {
 
 QString ToQString(std::u16string_view text)
 {
-    return QString(reinterpret_cast<const QChar *>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar *>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 std::u16string ToU16(const QString &text)
@@ -76,7 +77,8 @@ std::size_t QtTextMeasurer::IndexAt(std::u16string_view line, double x)
     const QTextLayout &layout = LineLayout(line);
     if (layout.lineCount() == 0)
         return 0;
-    return static_cast<std::size_t>(layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters));
+    return static_cast<std::size_t>(
+        layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters));
 }
 
 } // namespace varnelo

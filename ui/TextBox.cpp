@@ -83,10 +83,10 @@ TextBox::TextBox(QWidget *parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    model_.SetChangeListener([this](std::size_t position, std::u16string_view removed,
-                                    std::size_t inserted) {
-        TextEdited(position, removed, inserted);
-    });
+    model_.SetChangeListener(
+        [this](std::size_t position, std::u16string_view removed, std::size_t inserted) {
+            TextEdited(position, removed, inserted);
+        });
     FontChanged();
 }
 
@@ -96,8 +96,12 @@ void TextBox::FontChanged()
 {
     measurer_.SetFont(font());
     const QFontMetricsF metrics(font());
-    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
-    ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    // Every line is as tall as one holding CJK and an emoji from the
+    // fallback fonts, so that no line's glyphs reach into the next.
+    QTextLayout tallest(QString::fromUtf16(u"Ag\u56FD\U0001F44D"));
+    measurer_.Prepare(tallest);
+    const qreal height = tallest.lineCount() > 0 ? tallest.lineAt(0).height() : 0;
+    lineHeight_ = std::max(1, static_cast<int>(std::ceil(std::max(metrics.height(), height))));
     // Tab stops every eight spaces' worth, as the stock box's 80 pixels at its usual font.
     const qreal tab = metrics.horizontalAdvance(QLatin1Char(' ')) * 8;
     measurer_.SetTabDistance(tab);
@@ -110,7 +114,8 @@ void TextBox::WidthChanged()
     const double width = std::max(1, viewport()->width() - 2 * kMargin);
     const QFontMetricsF metrics(font());
     model_.Layout().SetWidth(width, metrics.horizontalAdvance(QLatin1Char(' ')) * 8);
-    model_.SetPageLines(static_cast<std::size_t>(std::max(1, viewport()->height() / lineHeight_ - 1)));
+    model_.SetPageLines(
+        static_cast<std::size_t>(std::max(1, viewport()->height() / lineHeight_ - 1)));
     ContinueLayout();
     viewport()->update();
 }
@@ -169,7 +174,8 @@ void TextBox::ContinueLayout()
 void TextBox::UpdateScrollRange()
 {
     const int visible = std::max(1, viewport()->height() / lineHeight_);
-    const auto lines = static_cast<int>(std::min<std::size_t>(model_.Layout().EstimatedLines(), 1 << 30));
+    const auto lines =
+        static_cast<int>(std::min<std::size_t>(model_.Layout().EstimatedLines(), 1 << 30));
     suppressScrollSync_ = true;
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
@@ -247,8 +253,8 @@ void TextBox::paintEvent(QPaintEvent *event)
         }
         text.draw(&painter, origin, selections);
         if (caretHere && caretShown_)
-            text.drawCursor(&painter, origin, caretIndex + (preedit_.isEmpty() ? 0 : preeditCursor_),
-                            1);
+            text.drawCursor(&painter, origin,
+                            caretIndex + (preedit_.isEmpty() ? 0 : preeditCursor_), 1);
     }
 }
 
@@ -270,7 +276,8 @@ bool TextBox::event(QEvent *event)
     // Tab is typed into the box, as in the stock one.
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (key->key() == Qt::Key_Tab &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             keyPressEvent(key);
             return true;
         }
@@ -315,7 +322,8 @@ void TextBox::CaretMoved(std::size_t oldCaret, std::size_t oldAnchor)
             UpdatePrimarySelection();
             if (QAccessible::isActive()) {
                 const auto [from, to] = model_.Selection();
-                QAccessibleTextSelectionEvent selected(this, static_cast<int>(from), static_cast<int>(to));
+                QAccessibleTextSelectionEvent selected(this, static_cast<int>(from),
+                                                       static_cast<int>(to));
                 QAccessible::updateAccessibility(&selected);
             }
         }
@@ -357,7 +365,8 @@ void TextBox::TextEdited(std::size_t position, std::u16string_view removed, std:
         QAccessible::updateAccessibility(&gone);
     }
     if (inserted > 0) {
-        QAccessibleTextInsertEvent came(this, at, ToQString(model_.Text(position, position + inserted)));
+        QAccessibleTextInsertEvent came(this, at,
+                                        ToQString(model_.Text(position, position + inserted)));
         QAccessible::updateAccessibility(&came);
     }
 }
@@ -443,7 +452,8 @@ void TextBox::mousePressEvent(QMouseEvent *event)
 void TextBox::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
-    if (pressInSelection_ && (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+    if (pressInSelection_ &&
+        (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
         pressInSelection_ = false;
         auto *dragged = new QMimeData;
         dragged->setText(SelectedText());
@@ -496,7 +506,8 @@ void TextBox::contextMenuEvent(QContextMenuEvent *event)
     add("Cu&t", QKeySequence::Cut, selected, &TextBox::cut);
     add("&Copy", QKeySequence::Copy, selected, &TextBox::copy);
     add("&Paste", QKeySequence::Paste, clipboardHasText, &TextBox::paste);
-    QAction *remove = menu.addAction(caption("Delete"), this, [this] { Act([&] { model_.Insert(u""); }); });
+    QAction *remove =
+        menu.addAction(caption("Delete"), this, [this] { Act([&] { model_.Insert(u""); }); });
     remove->setEnabled(selected);
     menu.addSeparator();
     add("Select All", QKeySequence::SelectAll, model_.Size() > 0, &TextBox::selectAll);
@@ -559,7 +570,8 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
     Act([&] {
         if (event->replacementLength() > 0 || event->replacementStart() != 0) {
             const auto caret = static_cast<qint64>(model_.Caret());
-            const auto from = static_cast<std::size_t>(std::max<qint64>(0, caret + event->replacementStart()));
+            const auto from =
+                static_cast<std::size_t>(std::max<qint64>(0, caret + event->replacementStart()));
             model_.SetSelection(from, from + static_cast<std::size_t>(event->replacementLength()));
         }
         if (!event->commitString().isEmpty() || event->replacementLength() > 0)
@@ -593,7 +605,8 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition:
         return static_cast<int>(model.Caret() - start);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(model.Anchor(), start, model.Layout().LineEnd(line)) - start);
+        return static_cast<int>(std::clamp(model.Anchor(), start, model.Layout().LineEnd(line)) -
+                                start);
     case Qt::ImCurrentSelection:
         return SelectedText();
     case Qt::ImHints:

@@ -96,7 +96,6 @@ private:
     QtTextMeasurer measurer_;
     textbox::TextBoxModel model_;
     int lineHeight_ = 16;
-    int ascent_ = 12;
     QBasicTimer layoutTimer_;
     QBasicTimer blinkTimer_;
     bool caretShown_ = true;

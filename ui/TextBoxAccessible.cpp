@@ -116,8 +116,10 @@ public:
         const std::size_t line = model.Layout().LineOf(position);
         const QPointF origin = box->LineOrigin(static_cast<int>(line));
         const double x = model.XOf(position, line);
-        const double next = position < model.Size() ? model.XOf(model.NextBoundary(position), line) : x + 1;
-        const QRect local(static_cast<int>(origin.x() + std::min(x, next)), static_cast<int>(origin.y()),
+        const double next =
+            position < model.Size() ? model.XOf(model.NextBoundary(position), line) : x + 1;
+        const QRect local(static_cast<int>(origin.x() + std::min(x, next)),
+                          static_cast<int>(origin.y()),
                           std::max(1, static_cast<int>(std::abs(next - x))), box->LineHeight());
         return {box->viewport()->mapToGlobal(local.topLeft()), local.size()};
     }
@@ -128,13 +130,18 @@ public:
         const QPoint local = box->viewport()->mapFromGlobal(point);
         if (!box->viewport()->rect().contains(local))
             return -1;
-        const int line = box->FirstVisibleLine() + std::max(0, local.y() - TextBox::kMargin) / box->LineHeight();
-        return static_cast<int>(Model().PositionAt(static_cast<std::size_t>(line), local.x() - TextBox::kMargin));
+        const int line =
+            box->FirstVisibleLine() + std::max(0, local.y() - TextBox::kMargin) / box->LineHeight();
+        return static_cast<int>(
+            Model().PositionAt(static_cast<std::size_t>(line), local.x() - TextBox::kMargin));
     }
 
     void scrollToSubstring(int startIndex, int) override { setCursorPosition(startIndex); }
 
-    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+    void deleteText(int startOffset, int endOffset) override
+    {
+        replaceText(startOffset, endOffset, {});
+    }
     void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
@@ -176,7 +183,8 @@ private:
         case QAccessible::LineBoundary: {
             textbox::WrapLayout &layout = Model().Layout();
             const std::size_t line = layout.LineOf(static_cast<std::size_t>(offset));
-            return {static_cast<int>(layout.LineStartOf(line)), static_cast<int>(layout.LineLimit(line))};
+            return {static_cast<int>(layout.LineStartOf(line)),
+                    static_cast<int>(layout.LineLimit(line))};
         }
         case QAccessible::ParagraphBoundary:
             return Paragraph(offset);
@@ -213,7 +221,8 @@ private:
         while (end < text.Size() && !textbox::IsLineBreakUnit(text.At(end)))
             ++end;
         if (end < text.Size())
-            end += end + 1 < text.Size() && text.At(end) == u'\r' && text.At(end + 1) == u'\n' ? 2 : 1;
+            end +=
+                end + 1 < text.Size() && text.At(end) == u'\r' && text.At(end + 1) == u'\n' ? 2 : 1;
         return {static_cast<int>(start), static_cast<int>(end)};
     }
 };
