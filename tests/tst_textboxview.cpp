@@ -10,11 +10,17 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
+#include <QLibraryInfo>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QTranslator>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 using namespace varnelo;
 
@@ -78,6 +84,7 @@ private slots:
     void clipboardAndUndo();
     void mouseSelects();
     void inputMethodComposes();
+    void contextMenuSpeaksChinese();
     void hugeTextShowsAtOnce();
 
 private:
@@ -232,6 +239,31 @@ void TestTextBoxView::inputMethodComposes()
     QApplication::sendEvent(box, &committed);
     QCOMPARE(box->toPlainText(), U(u"ab你"));
     QCOMPARE(box->Model().Caret(), 3u);
+}
+
+void TestTextBoxView::contextMenuSpeaksChinese()
+{
+    QTranslator toolkitTexts;
+    if (!toolkitTexts.load(QStringLiteral("qtbase_zh_CN"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QSKIP("the toolkit's Chinese translation is not installed");
+    QApplication::installTranslator(&toolkitTexts);
+    TextBox *box = form_->Memo1;
+    box->setPlainText(QStringLiteral("abc"));
+    box->selectAll();
+    std::unique_ptr<QMenu> menu(box->CreateContextMenu());
+    QApplication::removeTranslator(&toolkitTexts);
+    QStringList captions;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            captions << action->text();
+    QCOMPARE(captions.size(), 7);
+    for (const QString &caption : captions)
+        QVERIFY2(std::any_of(caption.begin(), caption.end(),
+                             [](QChar c) { return c.script() == QChar::Script_Han; }),
+                 qPrintable(caption));
+    QVERIFY(!menu->actions().first()->isEnabled()); // nothing to undo after a new text
+    QVERIFY(menu->actions()[3]->isEnabled());       // cut: there is a selection
 }
 
 void TestTextBoxView::hugeTextShowsAtOnce()

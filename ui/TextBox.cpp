@@ -484,34 +484,38 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
     Act([&] { model_.SelectWordAt(PositionAt(event->position().toPoint())); });
 }
 
-void TextBox::contextMenuEvent(QContextMenuEvent *event)
+QMenu *TextBox::CreateContextMenu()
 {
-    // The toolkit's own captions, which its translations give in Chinese.
     const auto caption = [](const char *text) {
         return QCoreApplication::translate("QWidgetTextControl", text);
     };
-    QMenu menu(this);
-    menu.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *menu = new QMenu(this);
     const bool selected = model_.HasSelection();
     const bool clipboardHasText = !QGuiApplication::clipboard()->text().isEmpty();
     const auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
-        QAction *action = menu.addAction(caption(text), this, slot);
+        QAction *action = menu->addAction(caption(text), this, slot);
         action->setShortcut(key);
         action->setEnabled(enabled);
-        return action;
     };
     add("&Undo", QKeySequence::Undo, model_.CanUndo(), &TextBox::undo);
     add("&Redo", QKeySequence::Redo, model_.CanRedo(), &TextBox::redo);
-    menu.addSeparator();
+    menu->addSeparator();
     add("Cu&t", QKeySequence::Cut, selected, &TextBox::cut);
     add("&Copy", QKeySequence::Copy, selected, &TextBox::copy);
     add("&Paste", QKeySequence::Paste, clipboardHasText, &TextBox::paste);
     QAction *remove =
-        menu.addAction(caption("Delete"), this, [this] { Act([&] { model_.Insert(u""); }); });
+        menu->addAction(caption("Delete"), this, [this] { Act([&] { model_.Insert(u""); }); });
     remove->setEnabled(selected);
-    menu.addSeparator();
+    menu->addSeparator();
     add("Select All", QKeySequence::SelectAll, model_.Size() > 0, &TextBox::selectAll);
-    menu.exec(event->globalPos());
+    return menu;
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = CreateContextMenu();
+    menu->exec(event->globalPos());
+    delete menu;
 }
 
 void TextBox::dragEnterEvent(QDragEnterEvent *event)

@@ -12,6 +12,7 @@
 #include <QBasicTimer>
 #include <QString>
 
+class QMenu;
 class QMimeData;
 class QTextLayout;
 
@@ -45,6 +46,9 @@ public:
     // Lays out what is left at once (tests and benchmarks).
     void FinishLayout();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // The context menu: undo, redo, cut, copy, paste, delete and select all,
+    // in the toolkit's own captions (Chinese once its translation is loaded).
+    QMenu *CreateContextMenu();
 
 public slots:
     void selectAll();
