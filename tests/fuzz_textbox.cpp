@@ -1,0 +1,117 @@
+// Fuzz target for the text-box engine: the input is a script of edits (insert
+// pieces of hostile text, delete, undo, redo, move the caret, change the
+// width, lay out only part of the text). After every step the caret stays in
+// the text, and the lines must be those of a fresh layout of the same text,
+// no line longer than the engine's bound.
+#include "tests/TestMeasurer.h"
+#include "textbox/TextBoxModel.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace varnelo;
+using namespace varnelo::textbox;
+
+namespace {
+
+const std::u16string kPieces[] = {
+    u"word ",
+    u"你好",
+    u"，",
+    u"\U0001F44D\U0001F3FB",
+    u"\u0301",
+    u"\n",
+    u"\r\n",
+    u"\r",
+    u"\u200D",
+    u"\u200B",
+    u"\u202E",
+    u"\U0001F1E8",
+    u"\u0915\u094D",
+    u"\u0628",
+    u"\t",
+    u"\uFDD0",
+    u"\xD800",
+    u"\xDC00",
+    u"(",
+    u"$",
+    u"1",
+    u"-",
+    u" ",
+};
+
+std::vector<std::size_t> LineStarts(WrapLayout &layout)
+{
+    std::vector<std::size_t> starts;
+    const std::size_t count = layout.LineCount();
+    for (std::size_t line = 0; line < count; ++line) {
+        starts.push_back(layout.LineStartOf(line));
+        if (layout.LineLimit(line) - starts.back() > WrapLayout::kMaxLineUnits)
+            std::abort();
+    }
+    return starts;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    test::TestMeasurer measurer;
+    TextBoxModel model(measurer);
+    double width = 60;
+    model.Layout().SetWidth(width, 40);
+    std::size_t at = 0;
+    const auto next = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
+    while (at < size) {
+        const unsigned operation = next() % 8;
+        const std::size_t length = model.Size();
+        const std::size_t position = length ? (next() * 256u + next()) % (length + 1) : 0;
+        switch (operation) {
+        case 0:
+        case 1: {
+            std::u16string text;
+            for (unsigned pieces = next() % 6; pieces > 0; --pieces)
+                text += kPieces[next() % std::size(kPieces)];
+            model.SetCaret(position, false);
+            model.Insert(text, operation == 0 ? EditKind::Typing : EditKind::Other);
+            break;
+        }
+        case 2:
+            model.SetCaret(position, false);
+            model.DeleteBackward(next() % 2 == 0);
+            break;
+        case 3:
+            model.SetCaret(position, false);
+            model.DeleteForward(next() % 2 == 0);
+            break;
+        case 4:
+            model.Undo();
+            break;
+        case 5:
+            model.Redo();
+            break;
+        case 6:
+            model.SetCaret(position, next() % 2 == 0);
+            model.Move(static_cast<CaretMove>(next() % 12), next() % 2 == 0);
+            break;
+        case 7:
+            width = 10 + next() % 200;
+            model.Layout().SetWidth(width, 40);
+            break;
+        }
+        if (model.Caret() > model.Size() || model.Anchor() > model.Size())
+            std::abort();
+        if (next() % 2 == 0)
+            model.Layout().LayOutMore(next() * 8u);
+        else {
+            TextBoxModel fresh(measurer);
+            fresh.Layout().SetWidth(width, 40);
+            fresh.SetText(model.Text());
+            if (LineStarts(model.Layout()) != LineStarts(fresh.Layout()))
+                std::abort();
+        }
+    }
+    return 0;
+}
