@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+
 namespace varnelo {
 namespace {
 
@@ -13,7 +16,10 @@ HANDLE InstanceMutex = nullptr;
 
 InstanceClaimResult ClaimInstanceMutex()
 {
-    InstanceMutex = CreateMutexW(nullptr, TRUE, L"xxxxxxxxxxx");
+    // The name is ASCII: each byte is its own UTF-16 unit.
+    const std::wstring name(kInstanceMutexName,
+                            kInstanceMutexName + std::strlen(kInstanceMutexName));
+    InstanceMutex = CreateMutexW(nullptr, TRUE, name.c_str());
     if (InstanceMutex == nullptr)
         return {InstanceClaim::Failed, std::string(kInstanceMutexName) +
                                            ": CreateMutexW failed with error " +

@@ -237,50 +237,38 @@ TEST_CASE("splitting the text keeps the fillers")
     }
 }
 
-// Long runs go through the eight-at-a-time path, single characters through the
-// one-by-one path; both must take the same words, rejected ones included (a
-// word is rejected about once in 4,000, so this text meets dozens).
-TEST_CASE("the whole text equals one character at a time")
-{
-    std::u16string text = LongText(100000);
-    for (std::size_t at = 997; at < text.size(); at += 4099)
-        text.replace(at, 2, u"\U0001F600");
-    for (const AlphabetRow &row : kAlphabetRows) {
-        CAPTURE(row.name);
-        SeedRandom(2718);
-        const std::u16string whole = InterleaveText(text, row.kind);
-        SeedRandom(2718);
-        std::u16string pieces;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t length = text[at] >= 0xD800 && text[at] <= 0xDBFF ? 2 : 1;
-            pieces += InterleaveText(std::u16string_view(text).substr(at, length), row.kind);
-            at += length;
-        }
-        CHECK((pieces == whole));
-    }
-}
-
-// A text large enough to be shared between two threads (2^22 units and more)
-// gives what pieces small enough for one thread give, rejected words included
-// (hundreds here), whether or not the first part holds units that change the
-// count of fillers.
-TEST_CASE("a huge text equals small pieces")
+// A text gives the same fillers whole as in pieces. Single characters go
+// through the one-by-one path and long runs through the eight-at-a-time path,
+// which must take the same words, rejected ones included (about one in 4,000);
+// a text of 2^22 units and more is shared between two threads, whether or not
+// its first part holds units that change the count of fillers (a CR LF, a
+// pair); and the generator goes on from the same word afterwards.
+TEST_CASE("the whole text equals the same text in pieces")
 {
     struct Row {
         std::string name;
         TSuffixKind kind;
-        int specialAt; // where a CR LF and an emoji go, in tenths of the text
+        std::size_t units;
+        std::size_t piece;
+        int specialAt; // where a CR LF and an emoji go, in tenths of the text; -1: emoji throughout
     };
     const Row rows[] = {
-        {"plain, digits", TSuffixKind::skDigit, -1},
-        {"plain, digits or letters", TSuffixKind::skDigitOrLetter, -1},
-        {"care in the first half", TSuffixKind::skLowerLetter, 2},
-        {"care in the second half", TSuffixKind::skUpperLetter, 8},
+        {"one character at a time, digits", TSuffixKind::skDigit, 100000, 1, -1},
+        {"one character at a time, lower", TSuffixKind::skLowerLetter, 100000, 1, -1},
+        {"one character at a time, upper", TSuffixKind::skUpperLetter, 100000, 1, -1},
+        {"one character at a time, digits or letters", TSuffixKind::skDigitOrLetter, 100000, 1, -1},
+        {"two threads, plain, digits", TSuffixKind::skDigit, 4500000, 65536, -2},
+        {"two threads, plain, digits or letters", TSuffixKind::skDigitOrLetter, 4500000, 65536, -2},
+        {"two threads, care in the first half", TSuffixKind::skLowerLetter, 4500000, 65536, 2},
+        {"two threads, care in the second half", TSuffixKind::skUpperLetter, 4500000, 65536, 8},
     };
     for (const Row &row : rows) {
         CAPTURE(row.name);
-        std::u16string text = LongText(4500000);
-        if (row.specialAt >= 0) {
+        std::u16string text = LongText(row.units);
+        if (row.specialAt == -1) {
+            for (std::size_t at = 997; at < text.size(); at += 4099)
+                text.replace(at, 2, u"\U0001F600");
+        } else if (row.specialAt >= 0) {
             const std::size_t at = text.size() / 10 * static_cast<std::size_t>(row.specialAt);
             text.replace(at, 4, u"\r\n\U0001F600");
             text.replace(at + 1001, 2, u"\U00020000");
@@ -291,7 +279,8 @@ TEST_CASE("a huge text equals small pieces")
         SeedRandom(8128);
         std::u16string pieces;
         for (std::size_t at = 0; at < text.size();) {
-            std::size_t end = std::min(text.size(), at + 65536);
+            // A piece never ends inside a CR LF pair or a surrogate pair.
+            std::size_t end = std::min(text.size(), at + row.piece);
             while (end < text.size() &&
                    (text[end - 1] == u'\r' || (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)))
                 ++end;
@@ -300,7 +289,6 @@ TEST_CASE("a huge text equals small pieces")
         }
         CHECK(whole.size() == pieces.size());
         CHECK((whole == pieces));
-        // and the generator goes on from the same word
         CHECK(DrawnFillers(row.kind, 100) == afterWhole);
     }
 }
