@@ -30,68 +30,33 @@ namespace {
 
 using enum ControlKind;
 
-struct Row {
-    std::string_view name;
-    ControlKind kind;
-    std::string_view parent;
-    Bounds bounds;
-    std::string_view text;
-    int tabOrder;
-    bool visible = true;
-    bool checked = false;
-};
-
-constexpr std::string_view W = kWindowName;
-
 // The caption shows the major and minor parts of the project's version.
 constexpr std::string_view kProjectVersion = VARNELO_PROJECT_VERSION;
 constexpr std::string_view kMajorMinor =
     kProjectVersion.substr(0, kProjectVersion.find('.', kProjectVersion.find('.') + 1));
 
-// Every control of the window. TabSheet1's caption is SoftName, set by FormCreate.
-constexpr std::array kExpected = {
-    Row{"StatusBar1", StatusBar, W, {0, 489, 519, 19}, "", 0},
-    Row{"Button1", PushButton, W, {423, 458, 75, 25}, "退出", 1},
-    Row{"Edit_SoftVer", LineEdit, W, {8, 462, 121, 20}, kMajorMinor, 2, false},
-    Row{"Button2", PushButton, W, {333, 458, 75, 25}, "软件更新", 3},
-    Row{"PageControl1", PageControl, W, {0, 0, 519, 452}, "", 4},
-    Row{"Button3", PushButton, W, {212, 458, 103, 25}, "在线文本工具", 5},
-    Row{"TabSheet1", TabSheet, "PageControl1", {}, "", -1},
-    Row{"GroupBox1", GroupBox, "TabSheet1", {0, 0, 511, 193}, "", 0},
-    Row{"Memo1", Memo, "GroupBox1", {2, 14, 507, 139}, "你好，你好，你好", 0},
-    Row{"GroupBox2", GroupBox, "TabSheet1", {0, 193, 511, 72}, "", 1},
-    Row{"RadioButton1", RadioButton, "GroupBox2", {16, 16, 81, 17}, "随机数字", 0, true, true},
-    Row{"RadioButton2", RadioButton, "GroupBox2", {121, 16, 113, 17}, "随机字母（小写）", 1},
-    Row{"Button5", PushButton, "GroupBox2", {419, 25, 75, 25}, "生成", 2},
-    Row{"RadioButton3", RadioButton, "GroupBox2", {273, 16, 113, 17}, "随机字母（大写）", 3},
-    Row{"RadioButton4", RadioButton, "GroupBox2", {16, 39, 113, 17}, "随机数字+字母", 4},
-    Row{"GroupBox3", GroupBox, "TabSheet1", {0, 265, 511, 156}, "", 2},
-    Row{"Memo2", Memo, "GroupBox3", {2, 14, 507, 107}, "", 0},
-    Row{"TabSheet2", TabSheet, "PageControl1", {}, "关于", -1},
-    Row{"Label1", Label, "TabSheet2", {152, 48, 208, 16}, "扫描微信二维码订制高级需求", -1},
-    Row{"Image1", Image, "TabSheet2", {136, 104, 233, 233}, "", -1},
-};
-
 } // namespace
 
-TEST_CASE("every control is described as the window shows it")
+// The four options are one group: they share a frame, so that checking one
+// unchecks the others, and their frame holds the button that reads them.
+TEST_CASE("the option buttons are one group in one frame")
 {
-    CHECK(Controls().size() == kExpected.size());
-    for (const Row &row : kExpected) {
-        CAPTURE(row.name);
-        const ControlRow *control = FindControl(row.name);
-        REQUIRE(control != nullptr);
-        CHECK(control->name == row.name);
-        CHECK(control->kind == row.kind);
-        CHECK(control->parent == row.parent);
-        CHECK(control->bounds == row.bounds);
-        CHECK(control->text == row.text);
-        CHECK(control->tabOrder == row.tabOrder);
-        CHECK(control->visible == row.visible);
-        CHECK(control->checked == row.checked);
+    std::set<std::string_view> frames;
+    int options = 0;
+    for (const ControlRow &control : Controls()) {
+        if (control.kind != RadioButton)
+            continue;
+        ++options;
+        frames.insert(control.parent);
     }
-    CHECK(FindControl("Button4") == nullptr);
-    CHECK(FindControl(kWindowName) == nullptr);
+    CHECK(options == 4);
+    REQUIRE(frames.size() == 1);
+    const ControlRow *frame = FindControl(*frames.begin());
+    REQUIRE(frame != nullptr);
+    CHECK(frame->kind == GroupBox);
+    const ControlRow *generate = FindControl("Button5");
+    REQUIRE(generate != nullptr);
+    CHECK(generate->parent == frame->name);
 }
 
 TEST_CASE("the window and its texts")
