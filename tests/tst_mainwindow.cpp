@@ -3,8 +3,9 @@
 // dialog.
 #include "form/FormLayout.h"
 #include "tests/FillerPattern.h"
-#include "ui/TextBox.h"
+#include "tests/GenerateCases.h"
 #include "ui/StyleManager.h"
+#include "ui/TextBox.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -283,34 +284,21 @@ void TestMainWindow::generate_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected"); // '#' stands for one filler
     QTest::addColumn<QString>("alphabet");
-    const QString digits = QStringLiteral("0123456789");
-    const QString lower = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-    const QString upper = lower.toUpper();
-    const QString mixed = QStringLiteral("1234567890") + lower;
-    QTest::newRow("default text, digits")
-        << "RadioButton1" << U(u"你好，你好，你好") << U(u"你#好#，#你#好#，#你#好#") << digits;
-    QTest::newRow("two lines, lowercase") << "RadioButton2"
-                                          << "ab\ncd"
-                                          << "a#b#c#d#" << lower;
-    QTest::newRow("pasted CR LF, uppercase") << "RadioButton3"
-                                             << "ab\r\ncd"
-                                             << "a#b#c#d#" << upper;
-    QTest::newRow("lone CR, mixed") << "RadioButton4"
-                                    << "a\rb"
-                                    << "a#b#" << mixed;
-    QTest::newRow("spaces and tabs") << "RadioButton1"
-                                     << "a b\tc"
-                                     << "a# #b#\t#c#" << digits;
-    QTest::newRow("no-break space kept")
-        << "RadioButton1" << U(u"a\u00a0b") << U(u"a#\u00a0#b#") << digits;
-    QTest::newRow("emoji is one character")
-        << "RadioButton4" << U(u"x\U0001F600") << U(u"x#\U0001F600#") << mixed;
-    QTest::newRow("empty") << "RadioButton1"
-                           << ""
-                           << "" << digits;
-    QTest::newRow("only line breaks") << "RadioButton1"
-                                      << "\n\n\r\n"
-                                      << "" << digits;
+    const std::pair<const char *, varnelo::TSuffixKind> options[] = {
+        {"RadioButton1", varnelo::TSuffixKind::skDigit},
+        {"RadioButton2", varnelo::TSuffixKind::skLowerLetter},
+        {"RadioButton3", varnelo::TSuffixKind::skUpperLetter},
+        {"RadioButton4", varnelo::TSuffixKind::skDigitOrLetter},
+    };
+    const auto q = [](std::u16string_view text) {
+        return QString(reinterpret_cast<const QChar *>(text.data()),
+                       static_cast<qsizetype>(text.size()));
+    };
+    for (const varnelo::test::GenerateCase &row : varnelo::test::kGenerateCases)
+        for (const auto &[option, kind] : options)
+            QTest::addRow("%s, %s", row.name, option)
+                << QString::fromLatin1(option) << q(row.input) << q(row.pattern)
+                << q(varnelo::FillerAlphabet(kind));
 }
 
 void TestMainWindow::generate()
@@ -337,8 +325,8 @@ void TestMainWindow::typedLineBreaksAreDropped()
     QTest::keyClick(form_->Memo1, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(form_->Memo1, QStringLiteral("d"));
     QTest::mouseClick(form_->Button5, Qt::LeftButton);
-    QVERIFY(varnelo::test::MatchesFillerPattern(form_->Memo2->toPlainText(), QStringLiteral("a#b#c#d#"),
-                                                QStringLiteral("0123456789")));
+    QVERIFY(varnelo::test::MatchesFillerPattern(
+        form_->Memo2->toPlainText(), QStringLiteral("a#b#c#d#"), QStringLiteral("0123456789")));
 }
 
 void TestMainWindow::generateReplacesAndChangingTheOptionAloneDoesNothing()

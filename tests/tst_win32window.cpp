@@ -4,6 +4,8 @@
 #include "form/FormLayout.h"
 #include "interleave/RandomSources.h"
 #include "links/SiteUrls.h"
+#include "tests/FillerPattern.h"
+#include "tests/GenerateCases.h"
 #include "winui/Unit1.h"
 #include "winui/WideText.h"
 
@@ -49,20 +51,12 @@ bool IsChecked(HWND option)
     return SendMessageW(option, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-// True when output is pattern with every '#' replaced by one filler of alphabet.
-bool MatchesPattern(std::wstring_view output, std::wstring_view pattern, TSuffixKind kind)
+// True when output is pattern with every '#' replaced by one filler of kind.
+bool MatchesPattern(std::wstring_view output, std::u16string_view pattern, TSuffixKind kind)
 {
-    const std::u16string_view alphabet = FillerAlphabet(kind);
-    if (output.size() != pattern.size())
-        return false;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const bool ok = pattern[i] == L'#' ? alphabet.find(static_cast<char16_t>(output[i])) !=
-                                                 std::u16string_view::npos
-                                           : output[i] == pattern[i];
-        if (!ok)
-            return false;
-    }
-    return true;
+    return test::MatchesFillerPattern(std::u16string(output.begin(), output.end()),
+                                      std::u16string(pattern),
+                                      std::u16string(FillerAlphabet(kind)));
 }
 
 struct Window {
@@ -140,19 +134,6 @@ TEST_CASE("exactly one option is checked, and choosing one changes nothing else"
 
 TEST_CASE("generate puts one filler of the checked kind after every character")
 {
-    struct Row {
-        const char *name;
-        std::wstring input;
-        std::wstring pattern; // '#' stands for one filler
-    };
-    const Row rows[] = {
-        {"default text", L"你好，你好，你好", L"你#好#，#你#好#，#你#好#"},
-        {"two lines become one", L"ab\r\ncd", L"a#b#c#d#"},
-        {"spaces and tabs", L"a b\tc", L"a# #b#\t#c#"},
-        {"only line breaks", L"\r\n\r\n", L""},
-        {"empty", L"", L""},
-        {"emoji is one character", L"x\U0001F600", L"x#\U0001F600#"},
-    };
     const std::pair<HWND TForm1::*, TSuffixKind> options[] = {
         {&TForm1::RadioButton1, TSuffixKind::skDigit},
         {&TForm1::RadioButton2, TSuffixKind::skLowerLetter},
@@ -160,12 +141,13 @@ TEST_CASE("generate puts one filler of the checked kind after every character")
         {&TForm1::RadioButton4, TSuffixKind::skDigitOrLetter},
     };
     Window window;
-    for (const Row &row : rows) {
+    for (const test::GenerateCase &row : test::kGenerateCases) {
         for (const auto &[option, kind] : options) {
             CAPTURE(row.name);
             CAPTURE(static_cast<int>(kind));
             Click(window.form.*option);
-            SetWindowTextW(window.form.Memo1, row.input.c_str());
+            const std::wstring input(row.input.begin(), row.input.end());
+            SetWindowTextW(window.form.Memo1, input.c_str());
             SetWindowTextW(window.form.Memo2, L"earlier output that must go");
             Click(window.form.Button5);
             const std::wstring output = win::WindowText(window.form.Memo2);
@@ -187,7 +169,7 @@ TEST_CASE("both boxes take typing, and the next generate replaces what was typed
     SendMessageW(window.form.Memo2, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed"));
     CHECK(win::WindowText(window.form.Memo2) == L"typed");
     Click(window.form.Button5);
-    CHECK(MatchesPattern(win::WindowText(window.form.Memo2), L"a#b#", TSuffixKind::skDigit));
+    CHECK(MatchesPattern(win::WindowText(window.form.Memo2), u"a#b#", TSuffixKind::skDigit));
 }
 
 TEST_CASE("Tab visits the controls in the layout's order")
