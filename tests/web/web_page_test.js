@@ -1,0 +1,208 @@
+// The web edition in headless Chromium, served from 127.0.0.1: the page's
+// API gives varnelo-cli's bytes for a seed, its button gives one filler of
+// the chosen kind per character, a long text leaves the page responsive, a
+// reload works with the server gone, and no request leaves the page's origin.
+// Usage: node web_page_test.js VARNELO_CLI SITE_DIRECTORY
+'use strict';
+
+const { execFileSync, spawn } = require('child_process');
+const net = require('net');
+const { Browser, waitFor } = require('./Browser');
+
+const [cli, site] = process.argv.slice(2);
+
+const kAlphabets = {
+  digit: '0123456789',
+  lower: 'abcdefghijklmnopqrstuvwxyz',
+  upper: 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+  mixed: '1234567890abcdefghijklmnopqrstuvwxyz',
+};
+const kCaptions = { digit: '随机数字', lower: '随机字母（小写）', upper: '随机字母（大写）', mixed: '随机数字+字母' };
+
+// CJK, full-width punctuation, emoji with skin tone, a flag, a ZWJ family, a
+// keycap, a combining accent, a Thai syllable with its marks, a tab, and
+// every kind of line break.
+const kMixedText = '你好，世界 hello\r\nworld\n😀👍🏻🇨🇳👨‍👩‍👧 1️⃣ e\u0301 กำ\u0e49\r\u2028tab\there\u2029end\r\n';
+
+const kSeedCases = [
+  { name: 'digits', kind: 'digit', seed: '12345', text: kMixedText },
+  { name: 'lowercase', kind: 'lower', seed: '0', text: kMixedText },
+  { name: 'uppercase beyond 2^53', kind: 'upper', seed: '9007199254740993', text: kMixedText },
+  { name: 'mixed at 2^64 - 1', kind: 'mixed', seed: '18446744073709551615', text: kMixedText },
+  { name: 'code points', kind: 'mixed', seed: '77', unit: 'code-point', text: kMixedText },
+  { name: 'code points, digits', kind: 'digit', seed: '5', unit: 'code-point', text: kMixedText },
+  { name: 'long text', kind: 'lower', seed: '424242', text: kMixedText.repeat(20000) },
+  { name: 'empty text', kind: 'digit', seed: '1', text: '' },
+  { name: 'only line breaks', kind: 'digit', seed: '1', text: '\r\n\n\r\u2028' },
+];
+
+let failures = 0;
+let passes = 0;
+function check(name, ok, detail = '') {
+  if (ok) {
+    passes += 1;
+    console.log(`ok: ${name}`);
+  } else {
+    failures += 1;
+    console.log(`FAILED: ${name}${detail ? `: ${detail}` : ''}`);
+  }
+}
+
+function cliOutput({ text, kind, seed, unit }) {
+  const args = ['-k', kind, '--seed', seed];
+  if (unit) args.push('--unit', unit);
+  return execFileSync(cli, args, { input: Buffer.from(text, 'utf8'), maxBuffer: 1 << 28 });
+}
+
+// One filler of the kind after each cluster of the text without its line
+// breaks, the clusters as the browser's own segmenter sees them.
+function fillerPerCluster(input, output, kind) {
+  const clusters = [...new Intl.Segmenter('zh', { granularity: 'grapheme' })
+    .segment(input.replace(/[\r\n\u2028\u2029]/g, ''))].map((part) => part.segment);
+  let at = 0;
+  for (const cluster of clusters) {
+    if (!output.startsWith(cluster, at)) return `expected "${cluster}" at ${at}`;
+    at += cluster.length;
+    if (!kAlphabets[kind].includes(output[at] ?? '')) return `no ${kind} filler at ${at}`;
+    at += 1;
+  }
+  return at === output.length ? '' : `${output.length - at} units left over`;
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function startServer(port) {
+  const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
+    { stdio: 'ignore' });
+  await waitFor('the web server', async () => false, 0).catch(() => {});
+  for (let tries = 0; tries < 100; ++tries) {
+    const up = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+      socket.on('error', () => resolve(false));
+    });
+    if (up) return server;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error('the web server did not start');
+}
+
+async function testSeeds(page) {
+  for (const testCase of kSeedCases) {
+    const options = JSON.stringify({ seed: testCase.seed, unit: testCase.unit });
+    const web = await page.evaluate(
+      `Varnelo.generate(${JSON.stringify(testCase.text)}, '${testCase.kind}', ${options})`);
+    const expected = cliOutput(testCase);
+    const actual = Buffer.from(web, 'utf8');
+    check(`same bytes as varnelo-cli: ${testCase.name}`, actual.equals(expected),
+      `${actual.length} bytes, varnelo-cli ${expected.length}`);
+  }
+  const refused = await page.evaluate(
+    `Varnelo.generate('a', 'digit', { seed: '18446744073709551616' }).then(() => 'accepted', (e) => e.name)`);
+  check('a seed beyond 2^64 - 1 is refused', refused === 'RangeError', refused);
+  const unseeded = await page.evaluate(
+    `Promise.all([Varnelo.generate('${'好'.repeat(64)}', 'mixed'), Varnelo.generate('${'好'.repeat(64)}', 'mixed')])`);
+  check('without a seed two runs differ', unseeded[0] !== unseeded[1] && unseeded[0].length === 128);
+}
+
+async function testButton(page) {
+  const first = await page.evaluate(`(async () => {
+    const checked = document.querySelector('input[name=kind]:checked');
+    const labels = [...document.querySelectorAll('#GroupBox2 label')].map((label) => label.textContent.trim());
+    document.getElementById('Button5').click();
+    const output = document.getElementById('Memo2');
+    while (output.value === '') await new Promise((resolve) => setTimeout(resolve, 10));
+    return { input: document.getElementById('Memo1').value, checked: checked.value, labels,
+             output: output.value, copy: document.getElementById('copy').textContent };
+  })()`);
+  check('the default text and kind', first.input === '你好，你好，你好' && first.checked === 'digit');
+  check('the four captions in the window\'s order',
+    JSON.stringify(first.labels) === JSON.stringify(Object.values(kCaptions)), first.labels.join(' '));
+  check('"生成" on the default text', /^你\d好\d，\d你\d好\d，\d你\d好\d$/.test(first.output), first.output);
+  check('a "复制" button', first.copy === '复制');
+
+  const text = '表情😀👍🏻🇨🇳👨‍👩‍👧 e\u0301 a\u0308\u0301\r\n第二行\n1️⃣';
+  for (const kind of Object.keys(kAlphabets)) {
+    const output = await page.evaluate(`(async () => {
+      document.getElementById('Memo1').value = ${JSON.stringify(text)};
+      [...document.querySelectorAll('#GroupBox2 label')]
+        .find((label) => label.textContent.trim() === ${JSON.stringify(kCaptions[kind])}).click();
+      const output = document.getElementById('Memo2');
+      output.value = '';
+      document.getElementById('Button5').click();
+      while (output.value === '') await new Promise((resolve) => setTimeout(resolve, 10));
+      return output.value;
+    })()`);
+    const problem = fillerPerCluster(text, output, kind);
+    check(`"生成" with ${kCaptions[kind]}: one filler per character`, problem === '', problem);
+  }
+}
+
+// The page's main thread while ten million units are generated: no task may
+// hold it for 100 ms or more.
+async function testResponsive(page) {
+  const result = await page.evaluate(`(async () => {
+    const text = '你好，hello😀'.repeat(1e6);
+    text.charCodeAt(0); // the test's own text, made whole before the clock starts
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const tasks = [];
+    const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)));
+    observer.observe({ type: 'longtask' });
+    const started = performance.now();
+    const output = await Varnelo.generate(text, 'mixed');
+    const elapsed = performance.now() - started;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    observer.disconnect();
+    return { units: text.length, length: output.length, elapsed, longest: Math.max(0, ...tasks) };
+  })()`);
+  console.log(`note: ${result.units} units in ${result.elapsed.toFixed(0)} ms; longest main-thread task ${result.longest.toFixed(0)} ms`);
+  check('ten million units give twice as many', result.units === 1e7 && result.length > 1e7);
+  check('the main thread never blocked for 100 ms', result.longest < 100, `${result.longest} ms`);
+}
+
+async function testOffline(page, server, origin) {
+  const controlled = await page.evaluate(`navigator.serviceWorker.ready.then(() =>
+    navigator.serviceWorker.controller !== null || new Promise((resolve) =>
+      navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true))))`);
+  check('a service worker controls the page', controlled === true);
+  server.kill();
+  await new Promise((resolve) => server.once('exit', resolve));
+  await page.open(origin, true);
+  const testCase = kSeedCases[3];
+  const web = await page.evaluate(`Varnelo.generate(${JSON.stringify(testCase.text)}, '${testCase.kind}', { seed: '${testCase.seed}' })`);
+  check('a reload with the server stopped still generates', Buffer.from(web, 'utf8').equals(cliOutput(testCase)));
+}
+
+async function main() {
+  const port = await freePort();
+  const origin = `http://127.0.0.1:${port}/`;
+  const server = await startServer(port);
+  const browser = await Browser.start();
+  try {
+    const page = await browser.newPage(360, 740);
+    await page.open(origin);
+    check('the page loads with its API', await page.evaluate('typeof window.Varnelo?.generate') === 'function');
+    await testSeeds(page);
+    await testButton(page);
+    await testResponsive(page);
+    await testOffline(page, server, origin);
+    const foreign = browser.requests.filter((url) => !url.startsWith(origin) && url !== 'about:blank');
+    check(`no request but the page's own (${browser.requests.length} seen)`, foreign.length === 0, foreign.join(' '));
+  } catch (error) {
+    failures += 1;
+    console.log(`FAILED: ${error.stack || error}`);
+  } finally {
+    server.kill();
+    await browser.close();
+  }
+  console.log(`web page: ${passes} passed, ${failures} failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main();

@@ -1,0 +1,74 @@
+// window.Varnelo.generate(text, kind, { seed, unit }): what "生成" does, in a
+// worker so that the page never waits for it. Kinds and units are named as
+// varnelo-cli's -k and --unit; a seed (a decimal string up to 2^64 - 1) gives
+// the same output as varnelo-cli --seed for the same text.
+'use strict';
+
+(() => {
+  const kinds = ['digit', 'lower', 'upper', 'mixed'];
+  const units = ['grapheme', 'code-point'];
+  const kSlice = 1 << 19; // units per message to the worker
+  const pending = new Map();
+  let worker = null;
+  let nextRequest = 1;
+
+  function failAll(error) {
+    for (const request of pending.values()) request.reject(error);
+    pending.clear();
+    worker = null;
+  }
+
+  function receive({ data }) {
+    const request = pending.get(data.id);
+    if (!request) return;
+    if ('part' in data) {
+      // Joined with +, which links the slices instead of copying them.
+      request.text += data.part;
+      return;
+    }
+    pending.delete(data.id);
+    if (data.done) request.resolve(request.text);
+    else request.reject(data.badInput ? new RangeError(data.error) : new Error(data.error));
+  }
+
+  function generator() {
+    if (worker) return worker;
+    worker = new Worker('generate-worker.js');
+    worker.onmessage = receive;
+    // A worker that fails to load or runs out of memory takes its requests
+    // with it; the next request starts a fresh one.
+    worker.onerror = (event) => {
+      event.preventDefault();
+      const failed = worker;
+      failAll(new Error(event.message || 'the generator stopped'));
+      failed.terminate();
+    };
+    return worker;
+  }
+
+  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  async function generate(text, kind = 'digit', { seed, unit = 'grapheme' } = {}) {
+    if (typeof text !== 'string') throw new TypeError('text must be a string');
+    const kindIndex = kinds.indexOf(kind);
+    if (kindIndex < 0) throw new RangeError(`kind must be one of ${kinds.join(', ')}`);
+    const unitIndex = units.indexOf(unit);
+    if (unitIndex < 0) throw new RangeError(`unit must be one of ${units.join(', ')}`);
+    if (typeof seed === 'bigint') seed = seed.toString();
+    if (seed !== undefined && typeof seed !== 'string') throw new TypeError('seed must be a decimal string');
+    const id = nextRequest++;
+    const result = new Promise((resolve, reject) => pending.set(id, { resolve, reject, text: '' }));
+    const target = generator();
+    target.postMessage({ id, head: { id, kind: kindIndex, unit: unitIndex, seed, length: text.length } });
+    // One slice per task: copying a long text for the worker in one go would
+    // hold the page up.
+    for (let at = 0; at < text.length && pending.has(id); at += kSlice) {
+      if (at > 0) await nextTask();
+      if (worker !== target) break;
+      target.postMessage({ id, slice: text.slice(at, at + kSlice) });
+    }
+    return result;
+  }
+
+  window.Varnelo = Object.freeze({ generate, kinds: Object.freeze([...kinds]) });
+})();
