@@ -14,8 +14,10 @@ cmake --build --preset wasm
 
 rm -rf "$site"
 mkdir -p "$site/icons"
-cp web/index.html web/page.css web/page.js web/varnelo.js web/generate-worker.js \
-  web/manifest.webmanifest build/wasm/web/varnelo_core.js build/wasm/web/varnelo_core.wasm "$site/"
+# Every page file but the service worker, which is made below.
+find web -maxdepth 1 \( -name '*.html' -o -name '*.css' -o -name '*.js' -o -name '*.webmanifest' \) \
+  ! -name service-worker.js -exec cp {} "$site/" \;
+cp build/wasm/web/varnelo_core.js build/wasm/web/varnelo_core.wasm "$site/"
 
 # The sizes a browser asks for when it installs the page; the maskable one
 # keeps the drawing inside the circle a launcher may cut out of it.

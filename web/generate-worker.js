@@ -7,7 +7,7 @@
 
 importScripts('varnelo_core.js');
 
-const kSlice = 1 << 19; // units per result message
+const kSlice = 1 << 18; // units per result message
 const core = createVarneloCore();
 const decoder = new TextDecoder('utf-16le', { fatal: true });
 const requests = new Map();

@@ -5,7 +5,7 @@
 (() => {
   const form = document.getElementById('form');
   const input = document.getElementById('Memo1');
-  const output = document.getElementById('Memo2');
+  const output = new window.OutputBox(document.getElementById('Memo2'));
   const generateButton = document.getElementById('Button5');
   const copyButton = document.getElementById('copy');
   const status = document.getElementById('status');
@@ -15,7 +15,7 @@
     generateButton.disabled = true;
     status.textContent = '正在生成…';
     try {
-      output.value = await window.Varnelo.generate(input.value, form.elements.kind.value);
+      await output.show(await window.Varnelo.generateParts(input.value, form.elements.kind.value));
       status.textContent = '';
     } catch (error) {
       status.textContent = `生成失败：${error.message}`;
@@ -30,7 +30,7 @@
       await navigator.clipboard.writeText(output.value);
     } catch {
       // No clipboard access (an address without https): select it and copy.
-      output.select();
+      output.selectAll();
       document.execCommand('copy');
     }
     status.textContent = '已复制';

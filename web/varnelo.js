@@ -2,12 +2,15 @@
 // worker so that the page never waits for it. Kinds and units are named as
 // varnelo-cli's -k and --unit; a seed (a decimal string up to 2^64 - 1) gives
 // the same output as varnelo-cli --seed for the same text.
+// window.Varnelo.generateParts: the same, as the slices the worker sends; a
+// caller that shows a long result piece by piece never joins them, which
+// would copy all of it at once.
 'use strict';
 
 (() => {
   const kinds = ['digit', 'lower', 'upper', 'mixed'];
   const units = ['grapheme', 'code-point'];
-  const kSlice = 1 << 19; // units per message to the worker
+  const kSlice = 1 << 18; // units per message to the worker
   const pending = new Map();
   let worker = null;
   let nextRequest = 1;
@@ -22,12 +25,11 @@
     const request = pending.get(data.id);
     if (!request) return;
     if ('part' in data) {
-      // Joined with +, which links the slices instead of copying them.
-      request.text += data.part;
+      request.parts.push(data.part);
       return;
     }
     pending.delete(data.id);
-    if (data.done) request.resolve(request.text);
+    if (data.done) request.resolve(request.parts);
     else request.reject(data.badInput ? new RangeError(data.error) : new Error(data.error));
   }
 
@@ -48,7 +50,7 @@
 
   const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-  async function generate(text, kind = 'digit', { seed, unit = 'grapheme' } = {}) {
+  async function generateParts(text, kind = 'digit', { seed, unit = 'grapheme' } = {}) {
     if (typeof text !== 'string') throw new TypeError('text must be a string');
     const kindIndex = kinds.indexOf(kind);
     if (kindIndex < 0) throw new RangeError(`kind must be one of ${kinds.join(', ')}`);
@@ -57,7 +59,7 @@
     if (typeof seed === 'bigint') seed = seed.toString();
     if (seed !== undefined && typeof seed !== 'string') throw new TypeError('seed must be a decimal string');
     const id = nextRequest++;
-    const result = new Promise((resolve, reject) => pending.set(id, { resolve, reject, text: '' }));
+    const result = new Promise((resolve, reject) => pending.set(id, { resolve, reject, parts: [] }));
     const target = generator();
     target.postMessage({ id, head: { id, kind: kindIndex, unit: unitIndex, seed, length: text.length } });
     // One slice per task: copying a long text for the worker in one go would
@@ -70,5 +72,8 @@
     return result;
   }
 
-  window.Varnelo = Object.freeze({ generate, kinds: Object.freeze([...kinds]) });
+  // Joined with +, which links the slices instead of copying them.
+  const generate = (...request) => generateParts(...request).then((parts) => parts.reduce((text, part) => text + part, ''));
+
+  window.Varnelo = Object.freeze({ generate, generateParts, kinds: Object.freeze([...kinds]) });
 })();
