@@ -50,6 +50,7 @@ class Browser {
     this.calls = new Map();
     this.listeners = [];
     this.requests = []; // every URL any attached target asked for
+    this.transferred = 0; // bytes over the network, all targets together
     this.attached = new Set();
     socket.on('message', (raw) => this.receive(JSON.parse(raw)));
   }
@@ -63,6 +64,7 @@ class Browser {
       return;
     }
     if (message.method === 'Network.requestWillBeSent') this.requests.push(message.params.request.url);
+    if (message.method === 'Network.loadingFinished') this.transferred += message.params.encodedDataLength;
     if (message.method === 'Target.attachedToTarget') this.prepare(message.params.sessionId);
     if (message.method === 'Target.targetCreated') {
       const { targetId, type } = message.params.targetInfo;

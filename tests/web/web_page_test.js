@@ -144,6 +144,15 @@ async function testButton(page) {
   check('a "复制" button', first.copy === '复制');
   const { output } = await page.evaluate(kPress);
   check('"生成" on the default text', /^你\d好\d，\d你\d好\d，\d你\d好\d$/.test(output), output);
+  await page.call('Emulation.setFocusEmulationEnabled', { enabled: true });
+  await page.browser.send('Browser.grantPermissions',
+    { origin: new URL(await page.evaluate('location.href')).origin, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] });
+  const copied = await page.evaluate(`(async () => {
+    document.getElementById('copy').click();
+    while (document.getElementById('status').textContent !== '已复制') await new Promise((resolve) => setTimeout(resolve, 10));
+    return navigator.clipboard.readText();
+  })()`);
+  check('"复制" puts the result on the clipboard', copied === output, copied);
 
   // Long enough for the box to cut it into pieces: none may split a character.
   const base = '表情😀👍🏻🇨🇳👨‍👩‍👧 e\u0301 a\u0308\u0301\r\n第二行\n1️⃣ abc';
@@ -206,6 +215,37 @@ async function testOffline(page, server, origin) {
   check('a reload with the server stopped still generates', Buffer.from(web, 'utf8').equals(cliOutput(testCase)));
 }
 
+// The manifest that lets the page be installed: a name, and icons that load
+// at the sizes it gives.
+async function testManifest(page) {
+  const { errors, data } = await page.call('Page.getAppManifest');
+  const manifest = JSON.parse(data || '{}');
+  check('the web app manifest reads without errors', errors.length === 0 && manifest.name === 'Varnelo',
+    errors.map((error) => error.message).join(' '));
+  const icons = await page.evaluate(`Promise.all(${JSON.stringify(manifest.icons || [])}.map((icon) =>
+    new Promise((resolve) => {
+      const image = new Image();
+      image.onload = () => resolve(icon.sizes === 'any' || icon.sizes === image.naturalWidth + 'x' + image.naturalHeight);
+      image.onerror = () => resolve(false);
+      image.src = icon.src;
+    })))`);
+  check(`its ${icons.length} icons load at their sizes`, icons.length >= 2 && icons.every(Boolean), icons.join(' '));
+}
+
+// The page's Content-Security-Policy names no source but its own, and the
+// browser holds the page to it.
+async function testPolicy(page) {
+  const policy = await page.evaluate(`document.querySelector('meta[http-equiv="Content-Security-Policy"]').content`);
+  const sources = policy.split(';').flatMap((directive) => directive.trim().split(/\s+/).slice(1));
+  const others = sources.filter((source) => !["'self'", "'none'", "'wasm-unsafe-eval'"].includes(source));
+  check('the Content-Security-Policy allows only the page\'s own files', others.length === 0, others.join(' '));
+  const refused = await page.evaluate(`new Promise((resolve) => {
+    document.addEventListener('securitypolicyviolation', (event) => resolve(event.effectiveDirective), { once: true });
+    fetch('http://localhost:9/elsewhere').catch(() => {});
+  })`);
+  check('a request elsewhere is refused', refused === 'connect-src', refused);
+}
+
 async function main() {
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}/`;
@@ -215,12 +255,14 @@ async function main() {
     const page = await browser.newPage(360, 740);
     await page.open(origin);
     check('the page loads with its API', await page.evaluate('typeof window.Varnelo?.generate') === 'function');
+    await testManifest(page);
     await testSeeds(page);
     await testButton(page);
     await testResponsive(page);
     await testOffline(page, server, origin);
     const foreign = browser.requests.filter((url) => !url.startsWith(origin) && url !== 'about:blank');
     check(`no request but the page's own (${browser.requests.length} seen)`, foreign.length === 0, foreign.join(' '));
+    await testPolicy(page);
   } catch (error) {
     failures += 1;
     console.log(`FAILED: ${error.stack || error}`);
