@@ -30,6 +30,8 @@ class Browser {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'varnelo-chromium-'));
     const child = spawn('chromium', [...kChromiumFlags, `--user-data-dir=${profile}`,
       `--window-size=${windowSize}`, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    // A test that ends early (a failure, a timeout) leaves no browser behind.
+    process.once('exit', () => child.kill());
     let log = '';
     child.stderr.on('data', (chunk) => { log += chunk; });
     const portFile = path.join(profile, 'DevToolsActivePort');

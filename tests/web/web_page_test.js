@@ -137,11 +137,20 @@ async function testButton(page) {
     input: document.getElementById('Memo1').value,
     checked: document.querySelector('input[name=kind]:checked').value,
     labels: [...document.querySelectorAll('#GroupBox2 label')].map((label) => label.textContent.trim()),
-    copy: document.getElementById('copy').textContent })`);
+    copy: document.getElementById('copy').textContent,
+    // At 360 pixels: nothing wider than the screen, no control cut off.
+    fits: document.documentElement.scrollWidth <= innerWidth &&
+      [...document.querySelectorAll('textarea, #Memo2, fieldset, label, button')].every((element) => {
+        const box = element.getBoundingClientRect();
+        const parent = element.parentElement.getBoundingClientRect();
+        return box.width > 0 && box.left >= 0 && box.right <= innerWidth && box.top >= parent.top - 1 &&
+          box.bottom <= parent.bottom + 1;
+      }) })`);
   check('the default text and kind', first.input === '你好，你好，你好' && first.checked === 'digit');
   check('the four captions in the window\'s order',
     JSON.stringify(first.labels) === JSON.stringify(Object.values(kCaptions)), first.labels.join(' '));
   check('a "复制" button', first.copy === '复制');
+  check('every control fits a 360-pixel screen', first.fits);
   const { output } = await page.evaluate(kPress);
   check('"生成" on the default text', /^你\d好\d，\d你\d好\d，\d你\d好\d$/.test(output), output);
   await page.call('Emulation.setFocusEmulationEnabled', { enabled: true });
