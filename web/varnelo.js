@@ -48,7 +48,14 @@
     return worker;
   }
 
-  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // The next task, without the few milliseconds a timer may wait.
+  const taskChannel = new MessageChannel();
+  const waiting = [];
+  taskChannel.port1.onmessage = () => waiting.shift()();
+  const nextTask = () => new Promise((resolve) => {
+    waiting.push(resolve);
+    taskChannel.port2.postMessage(null);
+  });
 
   async function generateParts(text, kind = 'digit', { seed, unit = 'grapheme' } = {}) {
     if (typeof text !== 'string') throw new TypeError('text must be a string');
