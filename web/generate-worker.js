@@ -72,9 +72,10 @@ function finish(module, id, request) {
 }
 
 onmessage = async ({ data }) => {
-  const module = await core;
-  const request = requests.get(data.id);
+  let module = null;
   try {
+    module = await core; // a module that failed to load fails every request
+    const request = requests.get(data.id);
     if (data.head) {
       begin(module, data.head);
     } else if (request) {
@@ -85,7 +86,7 @@ onmessage = async ({ data }) => {
     if (current && current.filled === current.length) finish(module, data.id, current);
   } catch (error) {
     const failed = requests.get(data.id);
-    if (failed) module._free(failed.buffer);
+    if (failed && module) module._free(failed.buffer);
     requests.delete(data.id);
     postMessage({ id: data.id, error: String(error.message || error), badInput: Boolean(error.badInput) });
   }
