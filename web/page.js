@@ -18,7 +18,9 @@
       await output.show(await window.Varnelo.generateParts(input.value, form.elements.kind.value));
       status.textContent = '';
     } catch (error) {
-      status.textContent = `生成失败：${error.message}`;
+      // The API's messages are for developers; the one likely failure gets a sentence.
+      status.textContent = error instanceof RangeError ? '生成失败：文字太长，这台设备的内存放不下。'
+        : `生成失败：${error.message}`;
     } finally {
       generateButton.disabled = false;
     }
