@@ -7,7 +7,7 @@
 
 const { execFileSync, spawn } = require('child_process');
 const net = require('net');
-const { Browser, waitFor } = require('./Browser');
+const { Browser } = require('./Browser');
 
 const [cli, site] = process.argv.slice(2);
 
@@ -89,7 +89,7 @@ function freePort() {
 async function startServer(port) {
   const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
     { stdio: 'ignore' });
-  await waitFor('the web server', async () => false, 0).catch(() => {});
+  process.once('exit', () => server.kill());
   for (let tries = 0; tries < 100; ++tries) {
     const up = await new Promise((resolve) => {
       const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
