@@ -27,6 +27,7 @@ test=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
   desktop-file-utils appstream lintian debootstrap
   util-linux procps perl time
+  emscripten node-acorn chromium node-ws # the web edition: its core as WebAssembly, its tests
 )
 
 case ${1:-test} in

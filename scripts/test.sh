@@ -2,11 +2,19 @@
 # Sets up the machine, builds with warnings as errors and runs every test.
 # Usage: scripts/test.sh [preset]   (debug by default; asan for the sanitizer
 # build; release for the optimised vector paths; windows for the MinGW-w64
-# build, whose tests run under Wine)
+# build, whose tests run under Wine; web for the web edition, built into
+# build/web and tested in headless Chromium)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
 scripts/setup.sh
+if [ "$preset" = web ]; then
+  # The page against the debug build's varnelo-cli, byte for byte.
+  scripts/build-web.sh
+  cmake --preset debug >/dev/null
+  cmake --build --preset debug --target varnelo-cli
+  VARNELO_WEB_SITE=$PWD/build/web exec ctest --preset debug -R '^web_page$'
+fi
 scripts/build.sh "$preset"
 if [ "$preset" = windows ]; then
   # The zip and the installer, which the tests install under Wine, and the

@@ -1,0 +1,286 @@
+// The web edition in headless Chromium, served from 127.0.0.1: the page's
+// API gives varnelo-cli's bytes for a seed, its button gives one filler of
+// the chosen kind per character, a long text leaves the page responsive, a
+// reload works with the server gone, and no request leaves the page's origin.
+// Usage: node web_page_test.js VARNELO_CLI SITE_DIRECTORY
+'use strict';
+
+const { execFileSync, spawn } = require('child_process');
+const net = require('net');
+const { Browser } = require('./Browser');
+
+const [cli, site] = process.argv.slice(2);
+
+const kAlphabets = {
+  digit: '0123456789',
+  lower: 'abcdefghijklmnopqrstuvwxyz',
+  upper: 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+  mixed: '1234567890abcdefghijklmnopqrstuvwxyz',
+};
+const kCaptions = { digit: '随机数字', lower: '随机字母（小写）', upper: '随机字母（大写）', mixed: '随机数字+字母' };
+
+// CJK, full-width punctuation, emoji with skin tone, a flag, a ZWJ family, a
+// keycap, a combining accent, a Thai syllable with its marks, a tab, and
+// every kind of line break.
+const kMixedText = '你好，世界 hello\r\nworld\n😀👍🏻🇨🇳👨‍👩‍👧 1️⃣ e\u0301 กำ\u0e49\r\u2028tab\there\u2029end\r\n';
+
+const kSeedCases = [
+  { name: 'digits', kind: 'digit', seed: '12345', text: kMixedText },
+  { name: 'lowercase', kind: 'lower', seed: '0', text: kMixedText },
+  { name: 'uppercase beyond 2^53', kind: 'upper', seed: '9007199254740993', text: kMixedText },
+  { name: 'mixed at 2^64 - 1', kind: 'mixed', seed: '18446744073709551615', text: kMixedText },
+  { name: 'code points', kind: 'mixed', seed: '77', unit: 'code-point', text: kMixedText },
+  { name: 'code points, digits', kind: 'digit', seed: '5', unit: 'code-point', text: kMixedText },
+  { name: 'long text', kind: 'lower', seed: '424242', text: kMixedText.repeat(20000) },
+  { name: 'empty text', kind: 'digit', seed: '1', text: '' },
+  { name: 'only line breaks', kind: 'digit', seed: '1', text: '\r\n\n\r\u2028' },
+];
+
+let failures = 0;
+let passes = 0;
+function check(name, ok, detail = '') {
+  if (ok) {
+    passes += 1;
+    console.log(`ok: ${name}`);
+  } else {
+    failures += 1;
+    console.log(`FAILED: ${name}${detail ? `: ${detail}` : ''}`);
+  }
+}
+
+function cliOutput({ text, kind, seed, unit }) {
+  const args = ['-k', kind, '--seed', seed];
+  if (unit) args.push('--unit', unit);
+  return execFileSync(cli, args, { input: Buffer.from(text, 'utf8'), maxBuffer: 1 << 28 });
+}
+
+// The clusters of a text without its line breaks, as the browser's own
+// segmenter sees them (Node's segments copy the whole text each: keep it short).
+function clustersOf(text) {
+  return [...new Intl.Segmenter('zh', { granularity: 'grapheme' })
+    .segment(text.replace(/[\r\n\u2028\u2029]/g, ''))].map((part) => part.segment);
+}
+
+// One filler of the kind after each cluster; gives what is wrong (or '') and
+// where in the output each character, cluster or filler, begins.
+function fillerPerCluster(clusters, output, kind) {
+  const starts = new Set();
+  let at = 0;
+  for (const cluster of clusters) {
+    if (!output.startsWith(cluster, at)) return { problem: `expected "${cluster}" at ${at}`, starts };
+    starts.add(at);
+    at += cluster.length;
+    if (!kAlphabets[kind].includes(output[at] ?? '')) return { problem: `no ${kind} filler at ${at}`, starts };
+    starts.add(at);
+    at += 1;
+  }
+  return { problem: at === output.length ? '' : `${output.length - at} units left over`, starts };
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function startServer(port) {
+  const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
+    { stdio: 'ignore' });
+  process.once('exit', () => server.kill());
+  for (let tries = 0; tries < 100; ++tries) {
+    const up = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+      socket.on('error', () => resolve(false));
+    });
+    if (up) return server;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error('the web server did not start');
+}
+
+async function testSeeds(page) {
+  for (const testCase of kSeedCases) {
+    const options = JSON.stringify({ seed: testCase.seed, unit: testCase.unit });
+    const web = await page.evaluate(
+      `Varnelo.generate(${JSON.stringify(testCase.text)}, '${testCase.kind}', ${options})`);
+    const expected = cliOutput(testCase);
+    const actual = Buffer.from(web, 'utf8');
+    check(`same bytes as varnelo-cli: ${testCase.name}`, actual.equals(expected),
+      `${actual.length} bytes, varnelo-cli ${expected.length}`);
+  }
+  const refused = await page.evaluate(
+    `Varnelo.generate('a', 'digit', { seed: '18446744073709551616' }).then(() => 'accepted', (e) => e.name)`);
+  check('a seed beyond 2^64 - 1 is refused', refused === 'RangeError', refused);
+  const unseeded = await page.evaluate(
+    `Promise.all([Varnelo.generate('${'好'.repeat(64)}', 'mixed'), Varnelo.generate('${'好'.repeat(64)}', 'mixed')])`);
+  check('without a seed two runs differ', unseeded[0] !== unseeded[1] && unseeded[0].length === 128);
+}
+
+// Presses "生成" and waits for the result; the box's text is its pieces' text.
+const kPress = `(async () => {
+  const button = document.getElementById('Button5');
+  button.click();
+  while (button.disabled) await new Promise((resolve) => setTimeout(resolve, 10));
+  await new Promise((resolve) => setTimeout(resolve, 200)); // the pieces after the first screenful
+  const box = document.getElementById('Memo2');
+  const ends = [];
+  let at = 0;
+  for (const piece of box.children) ends.push(at += piece.textContent.length);
+  return { output: box.textContent, ends };
+})()`;
+
+async function testButton(page) {
+  const first = await page.evaluate(`({
+    input: document.getElementById('Memo1').value,
+    checked: document.querySelector('input[name=kind]:checked').value,
+    labels: [...document.querySelectorAll('#GroupBox2 label')].map((label) => label.textContent.trim()),
+    copy: document.getElementById('copy').textContent,
+    // At 360 pixels: nothing wider than the screen, no control cut off.
+    fits: document.documentElement.scrollWidth <= innerWidth &&
+      [...document.querySelectorAll('textarea, #Memo2, fieldset, label, button')].every((element) => {
+        const box = element.getBoundingClientRect();
+        const parent = element.parentElement.getBoundingClientRect();
+        return box.width > 0 && box.left >= 0 && box.right <= innerWidth && box.top >= parent.top - 1 &&
+          box.bottom <= parent.bottom + 1;
+      }) })`);
+  check('the default text and kind', first.input === '你好，你好，你好' && first.checked === 'digit');
+  check('the four captions in the window\'s order',
+    JSON.stringify(first.labels) === JSON.stringify(Object.values(kCaptions)), first.labels.join(' '));
+  check('a "复制" button', first.copy === '复制');
+  check('every control fits a 360-pixel screen', first.fits);
+  const { output } = await page.evaluate(kPress);
+  check('"生成" on the default text', /^你\d好\d，\d你\d好\d，\d你\d好\d$/.test(output), output);
+  await page.call('Emulation.setFocusEmulationEnabled', { enabled: true });
+  await page.browser.send('Browser.grantPermissions',
+    { origin: new URL(await page.evaluate('location.href')).origin, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] });
+  const copied = await page.evaluate(`(async () => {
+    document.getElementById('copy').click();
+    while (document.getElementById('status').textContent !== '已复制') await new Promise((resolve) => setTimeout(resolve, 10));
+    return navigator.clipboard.readText();
+  })()`);
+  check('"复制" puts the result on the clipboard', copied === output, copied);
+
+  // Long enough for the box to cut it into pieces: none may split a character.
+  const base = '表情😀👍🏻🇨🇳👨‍👩‍👧 e\u0301 a\u0308\u0301\r\n第二行\n1️⃣ abc';
+  const clusters = Array(3000).fill(clustersOf(base)).flat();
+  for (const kind of Object.keys(kAlphabets)) {
+    await page.evaluate(`document.getElementById('Memo1').value = ${JSON.stringify(base)}.repeat(3000);
+      [...document.querySelectorAll('#GroupBox2 label')]
+        .find((label) => label.textContent.trim() === ${JSON.stringify(kCaptions[kind])}).click()`);
+    const { output, ends } = await page.evaluate(kPress);
+    const { problem, starts } = fillerPerCluster(clusters, output, kind);
+    check(`"生成" with ${kCaptions[kind]}: one filler per character`, problem === '', problem);
+    const split = ends.filter((end) => end < output.length && !starts.has(end));
+    check(`the box's ${ends.length} pieces split no character`, ends.length > 1 && split.length === 0,
+      split.slice(0, 5).join(' '));
+  }
+}
+
+// The page's main thread while ten million units are generated and shown in
+// the page's result box: it goes on running other tasks (a timer's), which it
+// could not if the work were done there. How long its longest task took is a
+// figure for the note, not a pass mark: bench/web_speed.js measures it. (The
+// input box is the browser's own text area; the text is handed over directly.)
+async function testResponsive(page) {
+  const result = await page.evaluate(`(async () => {
+    const text = '你好，hello😀'.repeat(1e6);
+    text.charCodeAt(0); // the test's own text, made whole before it starts
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const tasks = [];
+    const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)));
+    observer.observe({ type: 'longtask' });
+    let ticks = 0;
+    const timer = setInterval(() => { ticks += 1; }, 10);
+    const parts = await Varnelo.generateParts(text, 'mixed');
+    const ticksWhileGenerating = ticks;
+    const box = new OutputBox(document.getElementById('Memo2'));
+    await box.show(parts);
+    await new Promise((resolve) => setTimeout(resolve, 2000)); // the rest of the pieces
+    clearInterval(timer);
+    observer.disconnect();
+    return { units: text.length, length: box.value.length, ticksWhileGenerating, longest: Math.max(0, ...tasks) };
+  })()`);
+  console.log(`note: longest main-thread task while generating and showing ${result.units} units: ` +
+    `${result.longest.toFixed(0)} ms`);
+  // Nine characters in ten units: 😀 is two.
+  check('ten million units, nine million characters, get their fillers', result.units === 1e7 && result.length === 1.9e7);
+  check('the main thread runs other tasks while the worker generates', result.ticksWhileGenerating >= 5,
+    `${result.ticksWhileGenerating} timer ticks`);
+}
+
+async function testOffline(page, server, origin) {
+  const controlled = await page.evaluate(`navigator.serviceWorker.ready.then(() =>
+    navigator.serviceWorker.controller !== null || new Promise((resolve) =>
+      navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true))))`);
+  check('a service worker controls the page', controlled === true);
+  server.kill();
+  await new Promise((resolve) => server.once('exit', resolve));
+  await page.open(origin, true);
+  const testCase = kSeedCases[3];
+  const web = await page.evaluate(`Varnelo.generate(${JSON.stringify(testCase.text)}, '${testCase.kind}', { seed: '${testCase.seed}' })`);
+  check('a reload with the server stopped still generates', Buffer.from(web, 'utf8').equals(cliOutput(testCase)));
+}
+
+// The manifest that lets the page be installed: a name, and icons that load
+// at the sizes it gives.
+async function testManifest(page) {
+  const { errors, data } = await page.call('Page.getAppManifest');
+  const manifest = JSON.parse(data || '{}');
+  check('the web app manifest reads without errors', errors.length === 0 && manifest.name === 'Varnelo',
+    errors.map((error) => error.message).join(' '));
+  const icons = await page.evaluate(`Promise.all(${JSON.stringify(manifest.icons || [])}.map((icon) =>
+    new Promise((resolve) => {
+      const image = new Image();
+      image.onload = () => resolve(icon.sizes === 'any' || icon.sizes === image.naturalWidth + 'x' + image.naturalHeight);
+      image.onerror = () => resolve(false);
+      image.src = icon.src;
+    })))`);
+  check(`its ${icons.length} icons load at their sizes`, icons.length >= 2 && icons.every(Boolean), icons.join(' '));
+}
+
+// The page's Content-Security-Policy names no source but its own, and the
+// browser holds the page to it.
+async function testPolicy(page) {
+  const policy = await page.evaluate(`document.querySelector('meta[http-equiv="Content-Security-Policy"]').content`);
+  const sources = policy.split(';').flatMap((directive) => directive.trim().split(/\s+/).slice(1));
+  const others = sources.filter((source) => !["'self'", "'none'", "'wasm-unsafe-eval'"].includes(source));
+  check('the Content-Security-Policy allows only the page\'s own files', others.length === 0, others.join(' '));
+  const refused = await page.evaluate(`new Promise((resolve) => {
+    document.addEventListener('securitypolicyviolation', (event) => resolve(event.effectiveDirective), { once: true });
+    fetch('http://localhost:9/elsewhere').catch(() => {});
+  })`);
+  check('a request elsewhere is refused', refused === 'connect-src', refused);
+}
+
+async function main() {
+  const port = await freePort();
+  const origin = `http://127.0.0.1:${port}/`;
+  const server = await startServer(port);
+  const browser = await Browser.start();
+  try {
+    const page = await browser.newPage(360, 740);
+    await page.open(origin);
+    check('the page loads with its API', await page.evaluate('typeof window.Varnelo?.generate') === 'function');
+    await testManifest(page);
+    await testSeeds(page);
+    await testButton(page);
+    await testResponsive(page);
+    await testOffline(page, server, origin);
+    const foreign = browser.requests.filter((url) => !url.startsWith(origin) && url !== 'about:blank');
+    check(`no request but the page's own (${browser.requests.length} seen)`, foreign.length === 0, foreign.join(' '));
+    await testPolicy(page);
+  } catch (error) {
+    failures += 1;
+    console.log(`FAILED: ${error.stack || error}`);
+  } finally {
+    server.kill();
+    await browser.close();
+  }
+  console.log(`web page: ${passes} passed, ${failures} failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main();

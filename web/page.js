@@ -1,0 +1,42 @@
+// The page's one form, as the window's first tab: the text, the kind of
+// filler, "生成", the result and "复制".
+'use strict';
+
+(() => {
+  const form = document.getElementById('form');
+  const input = document.getElementById('Memo1');
+  const output = new window.OutputBox(document.getElementById('Memo2'));
+  const generateButton = document.getElementById('Button5');
+  const copyButton = document.getElementById('copy');
+  const status = document.getElementById('status');
+
+  form.addEventListener('submit', async (event) => {
+    event.preventDefault();
+    generateButton.disabled = true;
+    status.textContent = '正在生成…';
+    try {
+      await output.show(await window.Varnelo.generateParts(input.value, form.elements.kind.value));
+      status.textContent = '';
+    } catch (error) {
+      // The API's messages are for developers; the one likely failure gets a sentence.
+      status.textContent = error instanceof RangeError ? '生成失败：文字太长，这台设备的内存放不下。'
+        : `生成失败：${error.message}`;
+    } finally {
+      generateButton.disabled = false;
+    }
+  });
+
+  // On a phone selecting a long text is hard: one button copies all of it.
+  copyButton.addEventListener('click', async () => {
+    try {
+      await navigator.clipboard.writeText(output.value);
+    } catch {
+      // No clipboard access (an address without https): select it and copy.
+      output.selectAll();
+      document.execCommand('copy');
+    }
+    status.textContent = '已复制';
+  });
+
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js');
+})();
