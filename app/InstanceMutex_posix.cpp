@@ -4,11 +4,14 @@
 //
 // The directory is the session's runtime directory when there is one. Without
 // it (su, ssh without a login manager, containers) it is a directory of the
-// user's own that no other user can take first: one in the home directory that
-// the password database names, else one under /tmp, where a name that another
-// user took is passed over. Nothing another user made is ever followed, and
-// the directories are 0700 whatever the umask.
+// user's own in the home directory that the password database names. Nothing
+// another user made is ever followed, and the directories are 0700 whatever the
+// umask. An account without either holds a name of the abstract socket
+// namespace instead (AbstractSocketGuard.h): a directory under /tmp would be
+// at the mercy of other users, who can take any name there first.
 #include "app/InstanceMutex.h"
+
+#include "app/AbstractSocketGuard.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,9 +29,6 @@ namespace {
 
 // The descriptor that holds the lock; never closed, released by the kernel at exit.
 int InstanceMutex = -1;
-
-// Names under /tmp tried before giving up: the first, then .1, .2, …
-constexpr int kTemporaryNames = 1000;
 
 class Descriptor {
 public:
@@ -83,7 +83,7 @@ enum class Claim { Ours, Taken, Failed };
 // missing, its mode set if it is ours (a umask may have narrowed it when it was
 // made). Anything that is not a directory of ours there is Taken; it is never
 // followed, opened, changed or removed. Only its owner can replace an entry of
-// ours in /tmp (sticky) or in the user's home, so what is checked stays so.
+// ours in the user's home, so what is checked stays so.
 Claim ClaimDirectory(const Directory &parent, const std::string &name, Directory &directory,
                      std::string &failure)
 {
@@ -166,54 +166,27 @@ std::optional<Directory> HomeDirectory()
     return directory;
 }
 
-// /tmp/xxxxxxxxxxx-<uid>, or the first of .1, .2, … that no other user has taken.
-std::optional<Directory> TemporaryDirectory(std::string &failure)
-{
-    const Directory tmp{Descriptor(open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "/tmp"};
-    if (!tmp.fd.IsOpen()) {
-        failure = Describe(tmp.path, std::strerror(errno));
-        return std::nullopt;
-    }
-    const std::string base = std::string(kInstanceMutexName) + "-" + std::to_string(geteuid());
-    for (int number = 0; number < kTemporaryNames; ++number) {
-        const std::string name = number == 0 ? base : base + "." + std::to_string(number);
-        Directory directory;
-        switch (ClaimDirectory(tmp, name, directory, failure)) {
-        case Claim::Ours:
-            return directory;
-        case Claim::Failed:
-            return std::nullopt;
-        case Claim::Taken:
-            break;
-        }
-    }
-    failure =
-        Describe(tmp.path + "/" + base, "this name and the next ones are all taken by other users");
-    return std::nullopt;
-}
-
 // The session's runtime directory ($XDG_RUNTIME_DIR, else /run/user/<uid>)
-// when it is a private directory of this user's, else a directory of the user's own.
-std::optional<Directory> PrivateDirectory(std::string &failure)
+// when it is a private directory of this user's, else a directory of the
+// user's own in the home directory; none if neither can be had.
+std::optional<Directory> PrivateDirectory()
 {
     if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"))
         if (auto directory = ExistingPrivateDirectory(runtime))
             return directory;
     if (auto session = ExistingPrivateDirectory("/run/user/" + std::to_string(geteuid())))
         return session;
-    if (auto home = HomeDirectory())
-        return home;
-    return TemporaryDirectory(failure);
+    return HomeDirectory();
 }
 
 } // namespace
 
 InstanceClaimResult ClaimInstanceMutex()
 {
-    std::string failure;
-    const std::optional<Directory> directory = PrivateDirectory(failure);
+    const std::optional<Directory> directory = PrivateDirectory();
     if (!directory)
-        return {InstanceClaim::Failed, failure};
+        return ClaimAbstractSocketName(
+            std::string(kInstanceMutexName) + "-" + std::to_string(geteuid()), InstanceMutex);
     const std::string path = directory->path + "/" + kInstanceMutexName;
 
     // O_NONBLOCK so that a FIFO planted at the path cannot make the open hang;
@@ -235,8 +208,13 @@ InstanceClaimResult ClaimInstanceMutex()
                 Describe(path,
                          isDirectory ? "is a directory" : "not a regular file owned by this user")};
     }
-    if ((info.st_mode & 0777) != 0600)
-        fchmod(fd, 0600); // the next start must be able to open it
+    // The next start must be able to open it.
+    if ((info.st_mode & 0777) != 0600 && fchmod(fd, 0600) != 0) {
+        const int modeError = errno;
+        close(fd);
+        return {InstanceClaim::Failed,
+                Describe(path, std::string("cannot make it 0600: ") + std::strerror(modeError))};
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
         close(fd);

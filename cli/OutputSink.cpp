@@ -9,6 +9,12 @@ OutputSink::~OutputSink()
 
 bool OutputSink::OpenFile(const std::string &path, std::string &error)
 {
+    path_ = path;
+    // The file standard output is already open on (/dev/stdout, or a file the
+    // shell redirected it to) is written through it, appended to if it was
+    // opened for appending.
+    if (platform::IsStandardOutput(path))
+        return true;
     const platform::PathKind kind = platform::Inspect(path).kind;
     if (kind == platform::PathKind::Directory) {
         error = path + ": Is a directory";
@@ -16,15 +22,22 @@ bool OutputSink::OpenFile(const std::string &path, std::string &error)
     }
     // A device or a pipe is written to directly; renaming over it would replace it.
     std::string problem;
-    const bool opened =
-        kind == platform::PathKind::Other
-            ? platform::File::OpenForWriting(path, file_, problem)
-            : platform::File::CreateTemporaryBeside(path, file_, temporaryPath_, problem);
-    if (!opened) {
+    if (kind == platform::PathKind::Other) {
+        if (platform::File::OpenForWriting(path, file_, problem))
+            return true;
         error = path + ": " + problem;
         return false;
     }
-    path_ = path;
+    // A link stays a link: the file it leads to is replaced, beside itself.
+    bool ready = platform::FollowLinks(path, target_, problem);
+    if (ready && kind == platform::PathKind::RegularFile && !platform::MayWrite(target_, problem)) {
+        problem = "cannot be written: " + problem;
+        ready = false;
+    }
+    if (!ready || !platform::File::CreateTemporaryBeside(target_, file_, temporaryPath_, problem)) {
+        error = path + ": " + problem;
+        return false;
+    }
     return true;
 }
 
@@ -49,7 +62,8 @@ bool OutputSink::Commit(std::string &error)
         return true;
     }
     if (!file_.RestorePermissions(problem) || !file_.FlushToDisk(problem) ||
-        !file_.Close(problem) || !platform::MoveIntoPlace(temporaryPath_, path_, problem)) {
+        !file_.KeepWhenClosed(problem) || !file_.Close(problem) ||
+        !platform::MoveIntoPlace(temporaryPath_, target_, problem)) {
         error = path_ + ": " + problem;
         return false;
     }

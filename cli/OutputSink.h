@@ -1,7 +1,8 @@
 // Where varnelo-cli writes: standard output, or a file that is replaced only
 // when everything has been written (a temporary file beside it, renamed over
-// it on success and removed on any failure). A device or pipe given as the
-// output is written to directly.
+// it on success and removed on any failure). A symbolic link leads to the file
+// that is replaced; a device or pipe, or the file standard output is open on,
+// is written to directly; a file this process may not write is refused.
 #pragma once
 
 #include "cli/Platform.h"
@@ -31,7 +32,8 @@ private:
     void Abandon();
 
     platform::File file_ = platform::File::StandardOutput();
-    std::string path_;
+    std::string path_;   // as the user named it, for messages
+    std::string target_; // the file replaced, once links are followed
     std::string temporaryPath_;
 };
 

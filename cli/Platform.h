@@ -19,9 +19,10 @@ namespace varnelo::cli::platform {
 // it as it ends any tool there, and no C runtime stream translates bytes. A
 // standard stream the program was started without stays unusable (reading or
 // writing it fails), and none of the program's own files can take its place.
-// An interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl+C,
-// Ctrl+Break or closing the console) removes the temporary file of
-// CreateTemporaryBeside before it ends the process as usual.
+// Whatever ends the process early removes the temporary file of
+// CreateTemporaryBeside: on POSIX every signal whose default action ends a
+// process, which then ends it as usual; on Windows Ctrl+C, Ctrl+Break, closing
+// the console and termination.
 void PrepareProcess();
 
 // The program's arguments in UTF-8, its own name first.
@@ -61,6 +62,9 @@ public:
     // A write by anyone but root clears a file's set-ID bits: a temporary file
     // of CreateTemporaryBeside gets its permissions again once it is written.
     bool RestorePermissions(std::string &problem);
+    // A temporary file of CreateTemporaryBeside is otherwise deleted when it
+    // is closed (on Windows, so that no termination can leave it behind).
+    bool KeepWhenClosed(std::string &problem);
     bool FlushToDisk(std::string &problem);
     bool Close(std::string &problem);
 
@@ -82,6 +86,18 @@ struct PathInfo {
 };
 
 PathInfo Inspect(const std::string &path);
+
+// The file that path names once the symbolic links at its end are followed,
+// named in the directory of the last link, so that it can be replaced there;
+// path itself when it is no link or does not exist. Fails on a loop of links.
+bool FollowLinks(const std::string &path, std::string &target, std::string &problem);
+
+// Whether path names the very file or device that standard output is open on.
+bool IsStandardOutput(const std::string &path);
+
+// Whether this process may write to the existing file at path; problem says
+// why not (a read-only file, one of another user's, a read-only file system).
+bool MayWrite(const std::string &path, std::string &problem);
 
 // Puts from in to's place in one step, replacing to.
 bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &problem);

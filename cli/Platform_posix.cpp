@@ -37,19 +37,52 @@ std::string Problem()
     return std::strerror(errno);
 }
 
-mode_t NewFileMode()
+// Creates pattern with its last six characters replaced by random ones that
+// no file has yet; the descriptor, or -1 with errno set.
+int CreateUniquelyNamed(std::string &pattern, mode_t mode)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::size_t kRandom = 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::array<unsigned char, kRandom> random{};
+        if (getentropy(random.data(), random.size()) != 0)
+            return -1;
+        for (std::size_t i = 0; i < kRandom; ++i)
+            pattern[pattern.size() - kRandom + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        const int fd = open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // Standard descriptors that were closed when the program started.
 std::array<bool, 3> startedClosed{};
 
-// The temporary file that an interruption removes. It is set and cleared with
-// the interruptions blocked, so the handler never sees half a name.
-constexpr std::array kInterruptions = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Whether a signal's default action ends the process; the others go on, stop
+// or continue it, and SIGKILL and SIGSTOP cannot be caught.
+bool EndsTheProcess(int signal)
+{
+    switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The temporary file that a signal removes. It is set and cleared with every
+// signal blocked, so the handler never sees half a name.
 char pendingTemporary[PATH_MAX];
 volatile sig_atomic_t hasPendingTemporary = 0;
 
@@ -65,20 +98,18 @@ void RemovePendingTemporary(int signal)
     raise(signal);
 }
 
-// Blocks the interruptions for its lifetime.
-class InterruptionsBlocked {
+// Blocks every signal that can be blocked for its lifetime.
+class SignalsBlocked {
 public:
-    InterruptionsBlocked()
+    SignalsBlocked()
     {
         sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signal : kInterruptions)
-            sigaddset(&blocked, signal);
+        sigfillset(&blocked);
         pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
     }
-    ~InterruptionsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    InterruptionsBlocked(const InterruptionsBlocked &) = delete;
-    InterruptionsBlocked &operator=(const InterruptionsBlocked &) = delete;
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsBlocked(const SignalsBlocked &) = delete;
+    SignalsBlocked &operator=(const SignalsBlocked &) = delete;
 
 private:
     sigset_t previous_;
@@ -170,18 +201,19 @@ void PrepareProcess()
         }
     }
 
-    // An interruption removes the unfinished temporary file; one ignored by
-    // whoever started the program (nohup, a background job) stays ignored.
-    for (const int signal : kInterruptions) {
+    // A signal that ends the program (an interruption, a limit on time or file
+    // size, a user's kill) removes the unfinished temporary file first. One
+    // ignored by whoever started the program (nohup, a background job) stays
+    // ignored, and one that a sanitizer's runtime handles stays with it.
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
         struct sigaction previous {};
-        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+        if (!EndsTheProcess(signal) || sigaction(signal, nullptr, &previous) != 0 ||
+            (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)
             continue;
         struct sigaction removing {};
         removing.sa_handler = RemovePendingTemporary;
-        sigemptyset(&removing.sa_mask);
-        for (const int other : kInterruptions)
-            sigaddset(&removing.sa_mask, other);
-        sigaction(signal, &removing, nullptr);
+        sigfillset(&removing.sa_mask);
+        sigaction(signal, &removing, nullptr); // fails for those the C library keeps
     }
 }
 
@@ -243,8 +275,11 @@ bool File::CreateTemporaryBeside(const std::string &target, File &file, std::str
     std::string pattern = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
     int fd = -1;
     {
-        const InterruptionsBlocked blocked;
-        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        // A new file gets the mode any new file gets here (umask, default
+        // ACLs) from its creation; one that replaces another starts private
+        // and takes the old one's permissions before anything is written.
+        const SignalsBlocked blocked;
+        fd = CreateUniquelyNamed(pattern, exists ? 0600 : 0666);
         if (fd < 0) {
             problem = Problem();
             return false;
@@ -259,9 +294,6 @@ bool File::CreateTemporaryBeside(const std::string &target, File &file, std::str
             RemoveFile(pattern);
             return false;
         }
-    } else {
-        // The usual mode of a new file, where the file system lets it choose one.
-        fchmod(fd, NewFileMode());
     }
     file = File(std::move(state));
     temporaryPath = pattern;
@@ -316,6 +348,11 @@ bool File::RestorePermissions(std::string &problem)
     return !state_->keptMode || ApplyMode(state_->fd, *state_->keptMode, problem);
 }
 
+bool File::KeepWhenClosed(std::string &)
+{
+    return true; // a signal removes it by name until it is in place
+}
+
 bool File::FlushToDisk(std::string &problem)
 {
     if (fsync(state_->fd) != 0) {
@@ -360,9 +397,54 @@ PathInfo Inspect(const std::string &path)
     return {PathKind::RegularFile, static_cast<std::uint64_t>(info.st_size)};
 }
 
+bool FollowLinks(const std::string &path, std::string &target, std::string &problem)
+{
+    constexpr int kMostLinks = 40; // as the kernel follows them
+    std::string current = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = current;
+            return true;
+        }
+        std::array<char, PATH_MAX> text{};
+        const ssize_t length = readlink(current.c_str(), text.data(), text.size());
+        if (links == kMostLinks || length < 0 || static_cast<std::size_t>(length) == text.size()) {
+            problem = std::strerror(links == kMostLinks ? ELOOP
+                                    : length < 0        ? errno
+                                                        : ENAMETOOLONG);
+            return false;
+        }
+        const std::string_view leadsTo(text.data(), static_cast<std::size_t>(length));
+        // A relative link is read from the directory that holds it.
+        const std::size_t slash = current.rfind('/');
+        current = leadsTo.starts_with('/') || slash == std::string::npos
+                      ? std::string(leadsTo)
+                      : current.substr(0, slash + 1) + std::string(leadsTo);
+    }
+}
+
+bool IsStandardOutput(const std::string &path)
+{
+    struct stat named {};
+    struct stat output {};
+    return !startedClosed[STDOUT_FILENO] && stat(path.c_str(), &named) == 0 &&
+           fstat(STDOUT_FILENO, &output) == 0 && named.st_dev == output.st_dev &&
+           named.st_ino == output.st_ino;
+}
+
+bool MayWrite(const std::string &path, std::string &problem)
+{
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        problem = Problem();
+        return false;
+    }
+    return true;
+}
+
 bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &problem)
 {
-    const InterruptionsBlocked blocked;
+    const SignalsBlocked blocked;
     if (rename(from.c_str(), to.c_str()) != 0) {
         problem = Problem();
         return false;
@@ -373,7 +455,7 @@ bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &
 
 void RemoveFile(const std::string &path)
 {
-    const InterruptionsBlocked blocked;
+    const SignalsBlocked blocked;
     unlink(path.c_str());
     ClearPendingTemporary(path);
 }

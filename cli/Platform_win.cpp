@@ -197,7 +197,8 @@ std::wstring pendingTemporary;
 
 BOOL WINAPI RemovePendingTemporary(DWORD event)
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+        event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
         return FALSE;
     // Never released: nothing is put in place once the process is ending. The
     // file is open with FILE_SHARE_DELETE, so it goes when its handle does.
@@ -205,6 +206,21 @@ BOOL WINAPI RemovePendingTemporary(DWORD event)
     if (!pendingTemporary.empty())
         DeleteFileW(pendingTemporary.c_str());
     return FALSE; // the default handler ends the process as usual
+}
+
+// Whether closing the last handle to the file deletes it.
+bool MarkForDeletion(HANDLE handle, bool deleted)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// The attributes of the file at path, or INVALID_FILE_ATTRIBUTES.
+DWORD AttributesOf(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str());
 }
 
 char RandomLetter(std::uint64_t &state)
@@ -309,7 +325,7 @@ bool File::CreateTemporaryBeside(const std::string &target, File &file, std::str
     // a read-only one is refused when it is replaced, as it should be.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD existing = GetFileAttributesW(full.c_str());
+    const DWORD existing = AttributesOf(full);
     const DWORD kept = existing == INVALID_FILE_ATTRIBUTES ? 0 : existing & kKept;
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
@@ -321,11 +337,20 @@ bool File::CreateTemporaryBeside(const std::string &target, File &file, std::str
         for (int i = 0; i < 6; ++i)
             name += static_cast<wchar_t>(RandomLetter(random));
         AcquireSRWLockExclusive(&pendingLock);
-        // Deletable while open, so that an interruption can remove it.
-        const HANDLE handle =
-            CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Deletable while open, so that an interruption can remove it; and
+        // marked for deletion until it is kept, so that it goes with its
+        // handle however the process ends (TerminateProcess, a signal under
+        // Wine, a crash) without a handler that gets to run.
+        HANDLE handle =
+            CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
         code = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE && !MarkForDeletion(handle, true)) {
+            code = GetLastError();
+            CloseHandle(handle);
+            DeleteFileW(name.c_str());
+            handle = INVALID_HANDLE_VALUE;
+        }
         if (handle != INVALID_HANDLE_VALUE)
             pendingTemporary = name;
         ReleaseSRWLockExclusive(&pendingLock);
@@ -401,6 +426,15 @@ bool File::RestorePermissions(std::string &)
     return true; // the attributes were given when the file was created
 }
 
+bool File::KeepWhenClosed(std::string &problem)
+{
+    if (!MarkForDeletion(state_->handle, false)) {
+        problem = LastProblem();
+        return false;
+    }
+    return true;
+}
+
 bool File::FlushToDisk(std::string &problem)
 {
     if (!FlushFileBuffers(state_->handle)) {
@@ -444,6 +478,79 @@ PathInfo Inspect(const std::string &path)
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return {PathKind::Directory, 0};
     return {PathKind::RegularFile, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow};
+}
+
+bool FollowLinks(const std::string &path, std::string &target, std::string &problem)
+{
+    // What the system opens under that name is the file to replace; a name
+    // that opens nothing is made as it is.
+    const HANDLE handle =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_CANT_RESOLVE_FILENAME) { // a loop of links
+            problem = Describe(code);
+            return false;
+        }
+        target = path;
+        return true;
+    }
+    std::wstring resolved(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, resolved.data(),
+                                             static_cast<DWORD>(resolved.size()), VOLUME_NAME_DOS);
+    if (length >= resolved.size()) {
+        resolved.resize(length);
+        length = GetFinalPathNameByHandleW(handle, resolved.data(),
+                                           static_cast<DWORD>(resolved.size()), VOLUME_NAME_DOS);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= resolved.size()) {
+        target = path;
+        return true;
+    }
+    resolved.resize(length);
+    // \\?\C:\… as a plain path, \\?\UNC\server\… as \\server\….
+    if (resolved.starts_with(LR"(\\?\UNC\)"))
+        resolved = LR"(\\)" + resolved.substr(8);
+    else if (resolved.starts_with(LR"(\\?\)"))
+        resolved = resolved.substr(4);
+    target = Utf8(resolved);
+    return true;
+}
+
+bool IsStandardOutput(const std::string &path)
+{
+    if (outputStartedClosed)
+        return false;
+    BY_HANDLE_FILE_INFORMATION output{};
+    BY_HANDLE_FILE_INFORMATION named{};
+    const HANDLE standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (GetFileType(standardOutput) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(standardOutput, &output))
+        return false;
+    const HANDLE handle =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = GetFileInformationByHandle(handle, &named) != 0;
+    CloseHandle(handle);
+    return known && named.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+           named.nFileIndexHigh == output.nFileIndexHigh &&
+           named.nFileIndexLow == output.nFileIndexLow;
+}
+
+bool MayWrite(const std::string &path, std::string &problem)
+{
+    // Replacing a file by renaming over it ignores its read-only attribute
+    // (and Wine lets it), so it is looked at here.
+    const DWORD attributes = AttributesOf(Wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        problem = "the file is read-only";
+        return false;
+    }
+    return true;
 }
 
 bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &problem)

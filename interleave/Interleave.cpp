@@ -418,7 +418,8 @@ std::size_t SafeCut(std::u16string_view input, std::size_t at)
 // goes on with the second part itself, as if on one thread all along.
 template <bool Clusters>
 std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
-                                   const detail::KindTable &table, detail::FillerStream &stream)
+                                   const detail::KindTable &table, detail::FillerStream &stream,
+                                   std::size_t slice = kSlice)
 {
     const std::size_t cut = SafeCut(input, input.size() / 16 * kFirstShare);
     const detail::WordSource words = stream.Words();
@@ -447,7 +448,7 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
                     if (abandoned.load(std::memory_order_relaxed))
                         return;
                     secondWritten += InterleaveSpan<Clusters>(
-                        input, second.at + kSlice, second, out + 2 * cut + secondWritten, table,
+                        input, second.at + slice, second, out + 2 * cut + secondWritten, table,
                         words, secondWord, RecordReplacements{secondReplacements});
                 }
                 secondDone = true;
@@ -461,7 +462,7 @@ std::size_t InterleaveOnTwoThreads(std::u16string_view input, char16_t *out,
     Progress progress;
     std::size_t written = 0;
     while (progress.at < cut) {
-        written += InterleaveSpan<Clusters>(input, std::min(cut, progress.at + kSlice), progress,
+        written += InterleaveSpan<Clusters>(input, std::min(cut, progress.at + slice), progress,
                                             out + written, table, words, word,
                                             detail::ReplaceAtOnce{stream, table});
         if (written != 2 * progress.at || word != firstStart + progress.at)
@@ -507,6 +508,17 @@ std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t
     const detail::KindTable &table = detail::TableFor(Kind);
     return Unit == TTextUnit::tuCodePoint ? Interleave<false>(Input, Out, table, stream)
                                           : Interleave<true>(Input, Out, table, stream);
+}
+
+std::size_t detail::InterleaveIntoOnTwoThreads(std::u16string_view Input, TSuffixKind Kind,
+                                               char16_t *Out, TTextUnit Unit, std::size_t Slice)
+{
+    detail::FillerStream &stream = detail::ProcessGenerator();
+    const detail::KindTable &table = detail::TableFor(Kind);
+    Slice = std::max<std::size_t>(Slice, 1);
+    return Unit == TTextUnit::tuCodePoint
+               ? InterleaveOnTwoThreads<false>(Input, Out, table, stream, Slice)
+               : InterleaveOnTwoThreads<true>(Input, Out, table, stream, Slice);
 }
 
 std::u16string InterleaveText(std::u16string_view Input, TSuffixKind Kind, TTextUnit Unit)

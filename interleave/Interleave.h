@@ -31,6 +31,16 @@ std::u16string InterleaveText(std::u16string_view Input, TSuffixKind Kind,
 std::size_t InterleaveInto(std::u16string_view Input, TSuffixKind Kind, char16_t *Out,
                            TTextUnit Unit = TTextUnit::tuGrapheme);
 
+namespace detail {
+
+// InterleaveInto on two threads whatever the size of Input, in slices of Slice
+// units: what large texts get, for the tests and fuzzing that hold it to the
+// one-thread result at sizes that can be tried by the million.
+std::size_t InterleaveIntoOnTwoThreads(std::u16string_view Input, TSuffixKind Kind, char16_t *Out,
+                                       TTextUnit Unit, std::size_t Slice);
+
+} // namespace detail
+
 // Removes every line break a reader sees: CR LF, lone CR, lone LF, U+2028, U+2029.
 std::u16string DropLineBreaks(std::u16string_view Text);
 

@@ -1,5 +1,6 @@
-// Loaded into varnelo-cli with LD_PRELOAD by tst_cli_posix: a file system that
-// refuses every change of mode, as some network and FAT file systems do.
+// Loaded with LD_PRELOAD into varnelo-cli by tst_cli_posix and into varnelo by
+// tst_singleinstance: a file system that refuses every change of mode, as some
+// network and FAT file systems do.
 #include <cerrno>
 #include <sys/types.h>
 

@@ -730,6 +730,60 @@ TEST_CASE("-o failures leave nothing behind")
     }
 }
 
+// -o - is standard output, as - is standard input; an empty name is a mistake
+// in the arguments, never standard output by accident. Nothing is made in the
+// working directory either way.
+TEST_CASE("-o names a file, or - for standard output")
+{
+    struct Row {
+        std::string name;
+        Arguments arguments;
+        int status;
+        std::string out;
+        std::string message;
+    };
+    const std::string expected = Reference("ab", TSuffixKind::skDigit, 5);
+    const Row rows[] = {
+        {"-o -", {"--seed", "5", "-o", "-"}, 0, expected, ""},
+        {"--output=-", {"--seed", "5", "--output=-"}, 0, expected, ""},
+        {"-o with an empty name", {"--seed", "5", "-o", ""}, 2, "", "-o: an empty name"},
+        {"--output= with nothing after it", {"--seed", "5", "--output="}, 2, "", "--output"},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        test::ProcessOptions options;
+        options.input = "ab";
+        options.workingDirectory = Argument(dir.Path());
+        const ProcessResult result = test::RunProcess(Cli(), row.arguments, options);
+        CHECK(result.exitCode == row.status);
+        CHECK(result.out == row.out);
+        CHECK_MESSAGE(Contains(result.err, row.message), result.err);
+        CHECK(Lines(result.err) == (row.message.empty() ? 0u : 1u));
+        CHECK(dir.Entries().empty());
+    }
+}
+
+// A file this process may not write is left as it is, with a message that
+// says so: a read-only file on Windows, one without write permission for this
+// user on POSIX, where root writes any (tst_cli_posix tries another user).
+TEST_CASE("-o refuses a read-only file" * doctest::skip(test::WritesReadOnlyFiles()))
+{
+    const test::TemporaryDirectory dir;
+    const fs::path target = dir / "out.txt";
+    WriteFile(target, "previous");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const ProcessResult result = RunCli({"-o", Argument(target)}, "ab");
+    CHECK(result.exitCode == 1);
+    CHECK_MESSAGE(Contains(result.err, Argument(target) + ": cannot be written: "), result.err);
+    CHECK(Lines(result.err) == 1);
+    CHECK(ReadFile(target) == "previous");
+    CHECK(fs::status(target).permissions() ==
+          (fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read));
+    CHECK(dir.Entries() == std::vector<std::string>{"out.txt"});
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add); // to be removed
+}
+
 // A reader that has seen enough closes its end of the pipe, and varnelo-cli
 // ends as any tool there ends then, without a word.
 TEST_CASE("a reader that closes early ends varnelo-cli quietly")

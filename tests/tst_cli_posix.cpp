@@ -10,9 +10,13 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -22,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace varnelo;
@@ -74,10 +79,11 @@ std::uintmax_t TemporarySize(const fs::path &target)
 }
 
 // varnelo-cli -o target, reading a pipe this test writes to, with no core
-// file on SIGQUIT and, if ignored is not 0, that signal ignored from the start.
+// file, every signal at its default action but ignored (if not 0), and files
+// limited to fileSizeLimit bytes (if not 0).
 class WritingRun {
 public:
-    WritingRun(const fs::path &target, int ignored)
+    WritingRun(const fs::path &target, int ignored, rlim_t fileSizeLimit = 0)
     {
         const std::string program = Cli();
         const std::string output = target.string();
@@ -91,10 +97,14 @@ public:
             dup2(null, STDOUT_FILENO);
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
+            if (fileSizeLimit != 0) {
+                const rlimit fileSize{fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &fileSize);
+            }
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            for (int signal = 1; signal <= SIGRTMAX; ++signal)
                 std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
             execl(program.c_str(), program.c_str(), "--seed", "12", "-o", output.c_str(),
                   static_cast<char *>(nullptr));
@@ -145,6 +155,13 @@ private:
     int input_ = -1;
 };
 
+test::ProcessOptions WithInput(const std::string &input)
+{
+    test::ProcessOptions options;
+    options.input = input;
+    return options;
+}
+
 // Runs varnelo-cli as user nobody (group nogroup, no other groups) when asked.
 ProcessResult RunCliAs(bool asNobody, const std::string &program, const Arguments &arguments,
                        const std::string &input)
@@ -161,34 +178,62 @@ ProcessResult RunCliAs(bool asNobody, const std::string &program, const Argument
 } // namespace
 
 // A run ended by a signal leaves no temporary file behind and the target as it
-// was, and ends with that signal's usual status. A signal ignored by whoever
-// started the program stays ignored.
+// was, and ends with that signal's usual status: every signal whose default
+// action ends a process, sent by someone or raised by a limit. A signal
+// ignored by whoever started the program stays ignored.
 TEST_CASE("signals during -o remove the temporary file")
 {
     struct Row {
         std::string name;
         int signal;
-        bool ignoredAtStart;
+        bool ignoredAtStart = false;
+        rlim_t fileSizeLimit = 0; // the signal comes from exceeding it, not from the test
     };
     const Row rows[] = {
-        {"SIGINT", SIGINT, false},        {"SIGTERM", SIGTERM, false},
-        {"SIGHUP", SIGHUP, false},        {"SIGQUIT", SIGQUIT, false},
-        {"SIGINT ignored", SIGINT, true}, {"SIGHUP ignored", SIGHUP, true},
+        {"SIGINT", SIGINT},
+        {"SIGTERM", SIGTERM},
+        {"SIGHUP", SIGHUP},
+        {"SIGQUIT", SIGQUIT},
+        {"SIGUSR1", SIGUSR1},
+        {"SIGUSR2", SIGUSR2},
+        {"SIGALRM", SIGALRM},
+        {"SIGXCPU", SIGXCPU},
+        {"SIGVTALRM", SIGVTALRM},
+        {"SIGPROF", SIGPROF},
+        {"SIGPIPE", SIGPIPE},
+        {"SIGABRT", SIGABRT},
+        {"SIGPWR", SIGPWR},
+        {"SIGIO", SIGIO},
+        {"SIGSTKFLT", SIGSTKFLT},
+        {"SIGRTMIN", SIGRTMIN},
+        {"SIGRTMAX", SIGRTMAX},
+        {"SIGXFSZ from a file size limit", SIGXFSZ, false, 1 << 20},
+        {"SIGINT ignored", SIGINT, true},
+        {"SIGHUP ignored", SIGHUP, true},
+        {"SIGUSR1 ignored", SIGUSR1, true},
     };
     const std::string first = Text(3 << 20); // more than one chunk is written first
     const std::string rest = Text(1 << 20);
+    // A program ended by its file size limit no longer reads: writing to it
+    // fails instead of ending this test.
+    std::signal(SIGPIPE, SIG_IGN);
     for (const Row &row : rows) {
         CAPTURE(row.name);
         const test::TemporaryDirectory dir;
         const fs::path target = dir / "out.txt";
         WriteFile(target, "previous");
-        WritingRun run(target, row.ignoredAtStart ? row.signal : 0);
-        REQUIRE(run.Write(first));
-        // The signal comes while the temporary file is being written.
-        for (int wait = 0; wait < 6000 && TemporarySize(target) == 0; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        REQUIRE(TemporarySize(target) > 0);
-        run.Signal(row.signal);
+        WritingRun run(target, row.ignoredAtStart ? row.signal : 0, row.fileSizeLimit);
+        if (row.fileSizeLimit != 0) {
+            run.Write(first); // until the program ends in the middle
+            run.CloseInput();
+        } else {
+            REQUIRE(run.Write(first));
+            // The signal comes while the temporary file is being written.
+            for (int wait = 0; wait < 6000 && TemporarySize(target) == 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            REQUIRE(TemporarySize(target) > 0);
+            run.Signal(row.signal);
+        }
         if (row.ignoredAtStart) {
             REQUIRE(run.Write(rest));
             run.CloseInput();
@@ -207,8 +252,244 @@ TEST_CASE("signals during -o remove the temporary file")
     }
 }
 
+// -o through symbolic links replaces the file they lead to, in that file's
+// directory, and leaves every link as it was; a link to nothing makes the
+// file it names; a loop of links is an error that changes nothing.
+TEST_CASE("-o replaces the file a symbolic link leads to")
+{
+    struct Row {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it leads to
+        std::string named;                                      // the name given to -o
+        std::string replaced; // the file that gets the output; empty: none
+        int status;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"a link beside the file", {{"link", "file"}}, "link", "file", 0, ""},
+        {"a link to another directory", {{"link", "other/file"}}, "link", "other/file", 0, ""},
+        {"a relative link read from its own directory",
+         {{"other/link", "../file"}},
+         "other/link",
+         "file",
+         0,
+         ""},
+        {"a chain of links",
+         {{"first", "other/second"}, {"other/second", "../file"}},
+         "first",
+         "file",
+         0,
+         ""},
+        {"a link to nothing yet", {{"link", "other/new"}}, "link", "other/new", 0, ""},
+        {"a loop of links",
+         {{"first", "second"}, {"second", "first"}},
+         "first",
+         "",
+         1,
+         std::strerror(ELOOP)},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        fs::create_directory(dir / "other");
+        WriteFile(dir / "file", "previous");
+        WriteFile(dir / "other/file", "previous");
+        for (const auto &[name, leadsTo] : row.links)
+            fs::create_symlink(leadsTo, dir / name);
+        const ProcessResult result = test::RunProcess(
+            Cli(), {"--seed", "7", "-o", (dir / row.named).string()}, WithInput("ab"));
+        CHECK(result.exitCode == row.status);
+        CHECK_MESSAGE(Contains(result.err, row.message), result.err);
+        for (const auto &[name, leadsTo] : row.links) {
+            CHECK(fs::is_symlink(fs::symlink_status(dir / name)));
+            CHECK(fs::read_symlink(dir / name) == leadsTo);
+        }
+        for (const std::string file : {"file", "other/file", "other/new"}) {
+            CAPTURE(file);
+            const std::string expected = file == row.replaced  ? Reference("ab", 7)
+                                         : file == "other/new" ? "<none>"
+                                                               : "previous";
+            CHECK((fs::exists(dir / file) ? ReadFile(dir / file) : "<none>") == expected);
+        }
+        // Nothing left beside the links or the file.
+        std::vector<std::string> left;
+        for (const auto &entry : fs::recursive_directory_iterator(dir.Path()))
+            if (entry.path().filename().string().starts_with("."))
+                left.push_back(entry.path().string());
+        CHECK(left.empty());
+    }
+}
+
+// A target that is no regular file is written where it is, never replaced by
+// one: a FIFO, a terminal, a character device.
+TEST_CASE("-o writes a device or a pipe in place")
+{
+    struct Row {
+        std::string name;
+        std::string kind;
+    };
+    const Row rows[] = {{"a FIFO", "fifo"}, {"a terminal", "terminal"}, {"/dev/null", "null"}};
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        std::string target;
+        int terminal = -1;
+        int held = -1;
+        std::thread reader;
+        std::string got;
+        if (row.kind == "fifo") {
+            target = (dir / "fifo").string();
+            REQUIRE(mkfifo(target.c_str(), 0600) == 0);
+            reader = std::thread([&] { got = ReadFile(target); });
+        } else if (row.kind == "terminal") {
+            terminal = posix_openpt(O_RDWR | O_NOCTTY);
+            REQUIRE(terminal >= 0);
+            REQUIRE(grantpt(terminal) == 0);
+            REQUIRE(unlockpt(terminal) == 0);
+            target = ptsname(terminal);
+            // Held open so that what was written waits to be read; raw, so
+            // that it comes as it was written.
+            held = open(target.c_str(), O_RDWR | O_NOCTTY);
+            REQUIRE(held >= 0);
+            termios settings{};
+            tcgetattr(held, &settings);
+            cfmakeraw(&settings);
+            tcsetattr(held, TCSANOW, &settings);
+        } else {
+            target = "/dev/null";
+        }
+        struct stat before {};
+        REQUIRE(stat(target.c_str(), &before) == 0);
+        const ProcessResult result =
+            test::RunProcess(Cli(), {"--seed", "8", "-o", target}, WithInput("ab"));
+        CHECK(result.exitCode == 0);
+        CHECK(result.err == "");
+        if (reader.joinable())
+            reader.join();
+        if (terminal >= 0) {
+            std::array<char, 64> buffer{};
+            const ssize_t count = read(terminal, buffer.data(), buffer.size());
+            got.assign(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        }
+        if (row.kind != "null")
+            CHECK(got == Reference("ab", 8));
+        struct stat after {};
+        REQUIRE(stat(target.c_str(), &after) == 0);
+        CHECK(after.st_ino == before.st_ino);
+        CHECK((after.st_mode & S_IFMT) == (before.st_mode & S_IFMT));
+        if (terminal >= 0) {
+            close(held);
+            close(terminal);
+        }
+        CHECK(dir.Entries() ==
+              (row.kind == "fifo" ? std::vector<std::string>{"fifo"} : std::vector<std::string>{}));
+    }
+}
+
+namespace {
+
+// Whether /dev/stdout may be tried here: by root only in a /dev of its own
+// (a private mount namespace), so that a mistake cannot replace the real one.
+bool DevStdoutCanBeTried()
+{
+    return geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") == 0;
+}
+
+} // namespace
+
+// -o /dev/stdout (or another name of the file standard output is open on)
+// writes to standard output, whatever it is: a pipe, a file the shell
+// truncated, a file opened for appending. /dev/stdout stays a link.
+TEST_CASE("-o /dev/stdout is standard output" * doctest::skip(!DevStdoutCanBeTried()))
+{
+    struct Row {
+        std::string name;
+        std::string named;    // given to -o
+        std::string redirect; // of the shell's standard output; empty: the test's pipe
+        std::string previous; // what the redirected file held
+        std::string expected; // in the file, or on the pipe
+    };
+    const std::string output = Reference("ab", 9);
+    const Row rows[] = {
+        {"/dev/stdout to a pipe", "/dev/stdout", "", "", output},
+        {"/dev/stdout to a file", "/dev/stdout", ">", "previous", output},
+        {"/dev/stdout appending to a file", "/dev/stdout", ">>", "previous", "previous" + output},
+        {"/proc/self/fd/1 appending to a file", "/proc/self/fd/1", ">>", "previous",
+         "previous" + output},
+        {"the file itself, appended to", "<file>", ">>", "previous", "previous" + output},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        const fs::path file = dir / "out.txt";
+        WriteFile(file, row.previous);
+        const std::string named = row.named == "<file>" ? file.string() : row.named;
+        // Then /dev/stdout must still be a link.
+        std::string script = "\"$0\" --seed 9 -o " + named;
+        if (!row.redirect.empty())
+            script += " " + row.redirect + " " + file.string();
+        script += " && test -L /dev/stdout";
+        Arguments command{"/bin/sh", "-c", script, Cli()};
+        if (geteuid() == 0) {
+            // A /dev of its own, with the usual link.
+            command = {"unshare",
+                       "-m",
+                       "/bin/sh",
+                       "-c",
+                       "mount -t tmpfs tmpfs /dev && ln -s /proc/self/fd/1 /dev/stdout && " +
+                           script,
+                       Cli()};
+        }
+        const ProcessResult result = test::RunProcess(
+            command[0], Arguments(command.begin() + 1, command.end()), WithInput("ab"));
+        CHECK(result.exitCode == 0);
+        CHECK(result.err == "");
+        CHECK((row.redirect.empty() ? result.out : ReadFile(file)) == row.expected);
+        CHECK(dir.Entries() == std::vector<std::string>{"out.txt"});
+    }
+}
+
+// A file this user may not write is refused with a message that says so, and
+// left as it was: root tries as another user, to whom its own file and one it
+// may not write are read-only, in a directory where it may make files.
+TEST_CASE("-o refuses a file that another user may not write" * doctest::skip(geteuid() != 0))
+{
+    struct Row {
+        std::string name;
+        uid_t owner;
+        mode_t mode;
+    };
+    const Row rows[] = {
+        {"its own file without write permission", kNobody, 0444},
+        {"root's file", 0, 0644},
+    };
+    const test::TemporaryDirectory programs;
+    fs::permissions(programs.Path(), fs::perms(0755));
+    const fs::path copy = programs / "varnelo-cli";
+    fs::copy_file(Cli(), copy);
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        fs::permissions(dir.Path(), fs::perms(0777));
+        const fs::path target = dir / "out.txt";
+        WriteFile(target, "previous");
+        REQUIRE(chown(target.c_str(), row.owner, row.owner == 0 ? 0 : kNogroup) == 0);
+        REQUIRE(chmod(target.c_str(), row.mode) == 0);
+        const ProcessResult result = RunCliAs(true, copy.string(), {"-o", target.string()}, "ab");
+        CHECK(result.exitCode == 1);
+        CHECK(result.err == "varnelo-cli: " + target.string() +
+                                ": cannot be written: " + std::strerror(EACCES) + "\n");
+        CHECK(ReadFile(target) == "previous");
+        struct stat info {};
+        REQUIRE(stat(target.c_str(), &info) == 0);
+        CHECK(info.st_uid == row.owner);
+        CHECK((info.st_mode & 07777) == row.mode);
+        CHECK(dir.Entries() == std::vector<std::string>{"out.txt"});
+    }
+}
+
 // -o puts a new file in the old one's place. Root gives it the old owner and
-// group; a writer who cannot keeps the mode less the set-user-ID or
+// group; another writer that may write the file keeps the mode less the set-user-ID or
 // set-group-ID bit that would now grant the writer's rights.
 TEST_CASE("-o keeps the owner or drops the set-ID bits")
 {
@@ -232,8 +513,8 @@ TEST_CASE("-o keeps the owner or drops the set-ID bits")
         {"root replaces a set-ID file of nobody and group root", false, kNobody, 0, 06755, kNobody,
          0, 06755},
         {"root replaces a file of its own", false, 0, 0, 04750, 0, 0, 04750},
-        {"nobody replaces root's set-user-ID file", true, 0, 0, 04755, kNobody, kNogroup, 0755},
-        {"nobody replaces root's set-ID file", true, 0, 0, 06775, kNobody, kNogroup, 0775},
+        {"nobody replaces root's set-user-ID file", true, 0, 0, 04777, kNobody, kNogroup, 0777},
+        {"nobody replaces root's set-ID file", true, 0, 0, 06777, kNobody, kNogroup, 0777},
         {"nobody replaces a set-group-ID file of its own with group root", true, kNobody, 0, 02775,
          kNobody, kNogroup, 0775},
         {"nobody replaces its own set-user-ID file", true, kNobody, kNogroup, 04755, kNobody,
@@ -267,8 +548,9 @@ TEST_CASE("-o keeps the owner or drops the set-ID bits")
 }
 
 // Where the file system refuses the old file's mode, the old file stays as it
-// is: no replacement with other permissions, no temporary file left. A new
-// file takes what the file system gives it.
+// is, and the message says why: no replacement with other permissions, no
+// temporary file left. A new file gets the mode any new file gets under the
+// umask from its creation, with no change of mode that could fail.
 TEST_CASE("a mode that cannot be kept leaves the target untouched")
 {
     test::ProcessOptions options;
@@ -281,13 +563,18 @@ TEST_CASE("a mode that cannot be kept leaves the target untouched")
     struct Row {
         std::string name;
         bool exists;
+        std::string umask;
         int status;
         std::string content;
+        mode_t mode;
         std::string message;
     };
     const Row rows[] = {
-        {"an existing file", true, 1, "previous", "out.txt: cannot keep its permissions"},
-        {"a new file", false, 0, Reference("ab", 3), ""},
+        {"an existing file", true, "022", 1, "previous", 0640,
+         "out.txt: cannot keep its permissions: " + std::string(std::strerror(EPERM))},
+        {"a new file, umask 022", false, "022", 0, Reference("ab", 3), 0644, ""},
+        {"a new file, umask 027", false, "027", 0, Reference("ab", 3), 0640, ""},
+        {"a new file, umask 077", false, "077", 0, Reference("ab", 3), 0600, ""},
     };
     for (const Row &row : rows) {
         CAPTURE(row.name);
@@ -298,12 +585,14 @@ TEST_CASE("a mode that cannot be kept leaves the target untouched")
             fs::permissions(target, fs::perms(0640));
         }
         const ProcessResult result =
-            test::RunProcess(Cli(), {"--seed", "3", "-o", target.string()}, options);
+            test::RunProcess("/bin/sh",
+                             {"-c", "umask " + row.umask + "; exec \"$0\" \"$@\"", Cli(), "--seed",
+                              "3", "-o", target.string()},
+                             options);
         CHECK(result.exitCode == row.status);
         CHECK(ReadFile(target) == row.content);
         CHECK(dir.Entries() == std::vector<std::string>{"out.txt"});
-        if (row.exists)
-            CHECK(fs::status(target).permissions() == fs::perms(0640));
+        CHECK(fs::status(target).permissions() == fs::perms(row.mode));
         CHECK_MESSAGE(Contains(result.err, row.message), result.err);
     }
 }

@@ -7,10 +7,18 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace varnelo::test;
 
@@ -56,17 +64,107 @@ bool WaitForLock(QProcess &process, const QString &path)
     return false;
 }
 
-// A command as user nobody; true if it succeeded.
-bool RunAsNobody(const QStringList &command)
+// Whether process holds a socket bound to the abstract name, as the kernel
+// lists the names (/proc/net/unix) and the process's descriptors.
+bool HoldsAbstractName(const QProcess &process, const QString &name)
 {
-    QProcess process;
-    process.start(QStringLiteral("setpriv"),
-                  QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups")} +
-                      command);
-    return process.waitForFinished(kGenerousMs) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    if (!sockets.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> inodes;
+    for (const QByteArray &line : sockets.readAll().split('\n')) {
+        // "Num RefCount Protocol Flags Type St Inode Path"
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && fields[7] == '@' + name.toLocal8Bit())
+            inodes << "socket:[" + fields[6] + ']';
+    }
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(process.processId());
+    for (const QString &fd : QDir(descriptors).entryList(QDir::System | QDir::NoDotAndDotDot))
+        if (inodes.contains(QFile::symLinkTarget(descriptors + QLatin1Char('/') + fd)
+                                .section(QLatin1Char('/'), -1)
+                                .toLocal8Bit()))
+            return true;
+    return false;
 }
+
+// Waits until process holds the abstract name; false if it never does.
+bool WaitForAbstractName(QProcess &process, const QString &name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kGenerousMs) {
+        if (HoldsAbstractName(process, name))
+            return true;
+        if (process.state() != QProcess::Running)
+            return false;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// A process of user nobody that binds the given abstract names (listening on
+// them or not) and holds them until it is destroyed.
+class AbstractNameSquatter {
+public:
+    AbstractNameSquatter(const QStringList &names, bool listening)
+    {
+        std::vector<QByteArray> encoded;
+        for (const QString &name : names)
+            encoded.push_back(name.toLocal8Bit());
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only calls that are safe after fork from here on.
+            close(ready[0]);
+            rlimit descriptors{};
+            getrlimit(RLIMIT_NOFILE, &descriptors);
+            descriptors.rlim_cur = descriptors.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0)
+                _exit(1);
+            for (const QByteArray &name : encoded) {
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+                const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                if (fd < 0 ||
+                    bind(fd, reinterpret_cast<const sockaddr *>(&address),
+                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                                static_cast<size_t>(name.size()))) != 0 ||
+                    (listening && listen(fd, 1) != 0))
+                    _exit(1);
+            }
+            const char done = 1;
+            if (write(ready[1], &done, 1) != 1)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char done = 0;
+        held_ = pid_ > 0 && read(ready[0], &done, 1) == 1;
+        close(ready[0]);
+    }
+    ~AbstractNameSquatter()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    AbstractNameSquatter(const AbstractNameSquatter &) = delete;
+    AbstractNameSquatter &operator=(const AbstractNameSquatter &) = delete;
+
+    bool Holds() const { return held_; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
 
 // A copy of the binary that every user can reach, and its folder as a home
 // for users that have none.
@@ -96,42 +194,62 @@ std::unique_ptr<QProcess> StartAs(uid_t uid, const SharedCopy &copy, const QStri
     return Start(QString(), environment, QStringLiteral("setpriv"), arguments);
 }
 
-// A user id with no account (so no home directory) and nothing of the guard's
-// in /tmp yet; from this process's id, so that runs side by side differ.
+// An account made for one test, with a home of its own (0755, its user's),
+// removed with its home when the test ends.
+class ThrowawayAccount {
+public:
+    ThrowawayAccount() : name_(QStringLiteral("varnelo-test-%1").arg(getpid()))
+    {
+        home_.setAutoRemove(false); // userdel removes it
+        const QString home = home_.path() + QStringLiteral("/home");
+        QProcess add;
+        add.start(QStringLiteral("useradd"),
+                  {QStringLiteral("--home-dir"), home, QStringLiteral("--create-home"),
+                   QStringLiteral("--no-user-group"), QStringLiteral("--gid"),
+                   QString::number(kNobody), QStringLiteral("--shell"),
+                   QStringLiteral("/usr/sbin/nologin"), name_});
+        added_ = add.waitForFinished(kGenerousMs) && add.exitStatus() == QProcess::NormalExit &&
+                 add.exitCode() == 0;
+        if (const passwd *account = added_ ? getpwnam(name_.toLocal8Bit().constData()) : nullptr)
+            uid_ = account->pw_uid;
+        chmod(home_.path().toLocal8Bit().constData(), 0755);
+        chmod(home.toLocal8Bit().constData(), 0755);
+    }
+    ~ThrowawayAccount()
+    {
+        if (added_) {
+            QProcess remove; // quietly: the account has no mail spool
+            remove.start(QStringLiteral("userdel"), {QStringLiteral("--remove"), name_});
+            remove.waitForFinished(kGenerousMs);
+        }
+        QDir(home_.path()).removeRecursively();
+    }
+    ThrowawayAccount(const ThrowawayAccount &) = delete;
+    ThrowawayAccount &operator=(const ThrowawayAccount &) = delete;
+
+    bool Added() const { return added_ && uid_ != 0; }
+    uid_t Uid() const { return uid_; }
+    QString Home() const { return home_.path() + QStringLiteral("/home"); }
+
+private:
+    QString name_;
+    QTemporaryDir home_;
+    bool added_ = false;
+    uid_t uid_ = 0;
+};
+
+// A user id with no account (so no home directory) whose guard's first name
+// nobody holds yet; from this process's id, so that runs side by side differ.
 uid_t AccountlessUser()
 {
     for (uid_t uid = 3000000 + static_cast<uid_t>(getpid() % 100000) * 16;; ++uid) {
-        const QString fallback = QStringLiteral("/tmp/%1-%2").arg(kLockName).arg(uid);
-        const auto there = [](const QString &path) {
-            const QFileInfo info(path);
-            return info.exists() || info.isSymLink();
-        };
-        if (!getpwuid(uid) && !there(fallback) && !there(fallback + QStringLiteral(".1")))
+        QFile sockets(QStringLiteral("/proc/net/unix"));
+        const QByteArray name = QStringLiteral("@%1-%2").arg(kLockName).arg(uid).toLocal8Bit();
+        if (!getpwuid(uid) && sockets.open(QIODevice::ReadOnly) &&
+            !sockets.readAll().contains(' ' + name + '\n'))
             return uid;
     }
 }
-
-// Removes /tmp/xxxxxxxxxxx-<uid> and the names after it, whoever made them.
-void RemoveTemporaryFallbacks(uid_t uid)
-{
-    const QString base = QStringLiteral("/tmp/%1-%2").arg(kLockName).arg(uid);
-    for (const QString &path : {base, base + QStringLiteral(".1"), base + QStringLiteral(".2")}) {
-        const QFileInfo info(path);
-        if (info.isSymLink() || info.isFile())
-            QFile::remove(path);
-        else if (info.isDir())
-            QDir(path).removeRecursively();
-    }
-}
-
-// Removes them again when the test ends, passed or failed.
-struct TemporaryFallbacks {
-    uid_t uid;
-    explicit TemporaryFallbacks(uid_t user) : uid(user) { RemoveTemporaryFallbacks(uid); }
-    ~TemporaryFallbacks() { RemoveTemporaryFallbacks(uid); }
-    TemporaryFallbacks(const TemporaryFallbacks &) = delete;
-    TemporaryFallbacks &operator=(const TemporaryFallbacks &) = delete;
-};
 
 bool SecondStartEndsSilently(std::unique_ptr<QProcess> second)
 {
@@ -184,6 +302,7 @@ private slots:
     void squattedFallback();
     void restrictiveUmask_data();
     void restrictiveUmask();
+    void lockModeCannotBeSet();
     void sessionIsTheRuntimeDirectory_data();
     void sessionIsTheRuntimeDirectory();
     void noDisplayEndsWithOneLine();
@@ -337,8 +456,8 @@ void TestSingleInstance::anotherUserRunsBeside()
     auto mine = Start(runtime.path());
     QVERIFY2(WaitForWindow(*mine), Ended(*mine).constData());
 
-    // Without a runtime directory their guard makes /tmp/xxxxxxxxxxx-65534.
-    const RemovedAtEnd theirFallback(IfAbsent(QStringLiteral("/tmp/xxxxxxxxxxx-65534")));
+    // Without a runtime directory or a home of their own, their guard is the
+    // abstract socket name xxxxxxxxxxx-65534.
     // A copy of the binary that the other user can reach, shown offscreen.
     QTemporaryDir shared;
     chmod(shared.path().toLocal8Bit().constData(), 0755);
@@ -351,7 +470,8 @@ void TestSingleInstance::anotherUserRunsBeside()
                         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                          QStringLiteral("--clear-groups"), copy});
     // Running beside mine means still running once it holds its own guard.
-    QVERIFY(!theirs->waitForFinished(3000));
+    QVERIFY2(WaitForAbstractName(*theirs, QStringLiteral("xxxxxxxxxxx-65534")),
+             Ended(*theirs).constData());
     QCOMPARE(mine->state(), QProcess::Running);
     Kill(*theirs);
     Kill(*mine);
@@ -359,69 +479,46 @@ void TestSingleInstance::anotherUserRunsBeside()
 
 void TestSingleInstance::squattedFallback_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("accountless");
-    for (const bool accountless : {false, true}) {
-        const char *user = accountless ? "a user without an account" : "root";
-        for (const char *kind : {"directory", "open directory", "file", "symlink"})
-            QTest::addRow("%s, %s", user, kind) << QString::fromLatin1(kind) << accountless;
-    }
+    QTest::addColumn<int>("squatted"); // how many names another user holds first
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("no other user") << 0 << true;
+    QTest::newRow("the first name, listening") << 1 << true;
+    QTest::newRow("the first 1000 names, listening") << 1000 << true;
+    QTest::newRow("the first 1000 names, bound only") << 1000 << false;
 }
 
-// Another user makes /tmp/xxxxxxxxxxx-<uid> before this user's first start
-// without a runtime directory. The program starts anyway: root from its home
-// directory, a user without one from the next name under /tmp; the squatter's
-// entry is neither followed nor changed.
+// A user without a runtime directory or a home holds an abstract socket name,
+// which lives in no directory: another user who binds the same name first, or
+// the next thousand, only moves the guard to the next free one. Both starts
+// of the user find it, nothing is left in /tmp, and it is free again once its
+// holder has gone.
 void TestSingleInstance::squattedFallback()
 {
-    QFETCH(QString, kind);
-    QFETCH(bool, accountless);
+    QFETCH(int, squatted);
+    QFETCH(bool, listening);
     if (geteuid() != 0)
         QSKIP("needs root to act as two users");
-    if (!accountless && QFileInfo::exists(QStringLiteral("/run/user/0")))
-        QSKIP("root has a session directory here, so no fallback is used");
     const SharedCopy copy;
-    const uid_t victim = accountless ? AccountlessUser() : 0;
-    const TemporaryFallbacks fallbacks(victim);
-    const QString squatted = QStringLiteral("/tmp/%1-%2").arg(kLockName).arg(victim);
+    const uid_t victim = AccountlessUser();
+    const QString base = QStringLiteral("%1-%2").arg(kLockName).arg(victim);
+    QStringList names;
+    for (int number = 0; number < squatted; ++number)
+        names << (number == 0 ? base : base + QLatin1Char('.') + QString::number(number));
+    const AbstractNameSquatter squatter(names, listening);
+    QVERIFY(squatter.Holds());
+    const QString free = squatted == 0 ? base : base + QLatin1Char('.') + QString::number(squatted);
 
-    // Where a symbolic link leads: a directory of the squatter's, open to all.
-    QTemporaryDir lure;
-    chown(lure.path().toLocal8Bit().constData(), kNobody, kNobody);
-    chmod(lure.path().toLocal8Bit().constData(), 0777);
-    if (kind == QLatin1String("directory"))
-        QVERIFY(RunAsNobody(
-            {QStringLiteral("mkdir"), QStringLiteral("-m"), QStringLiteral("700"), squatted}));
-    else if (kind == QLatin1String("open directory"))
-        QVERIFY(RunAsNobody(
-            {QStringLiteral("mkdir"), QStringLiteral("-m"), QStringLiteral("777"), squatted}));
-    else if (kind == QLatin1String("file"))
-        QVERIFY(RunAsNobody({QStringLiteral("touch"), squatted}));
-    else
-        QVERIFY(RunAsNobody({QStringLiteral("ln"), QStringLiteral("-s"), lure.path(), squatted}));
-    const QFileInfo before(squatted);
-
-    std::unique_ptr<QProcess> first;
-    if (accountless) {
-        first = StartAs(victim, copy);
-        QVERIFY2(WaitForLock(*first, squatted + QStringLiteral(".1/") + kLockName),
-                 Ended(*first).constData());
-        QVERIFY(SecondStartEndsSilently(StartAs(victim, copy)));
-    } else {
-        first = Start(QString());
-        QVERIFY2(WaitForWindow(*first), Ended(*first).constData());
-        QVERIFY(SecondStartEndsSilently(Start(QString())));
-    }
+    auto first = StartAs(victim, copy);
+    QVERIFY2(WaitForAbstractName(*first, free), Ended(*first).constData());
+    QVERIFY(SecondStartEndsSilently(StartAs(victim, copy)));
     QCOMPARE(first->state(), QProcess::Running);
     Kill(*first);
+    auto next = StartAs(victim, copy);
+    QVERIFY2(WaitForAbstractName(*next, free), Ended(*next).constData());
+    Kill(*next);
 
-    const QFileInfo after(squatted);
-    QCOMPARE(after.isSymLink(), before.isSymLink());
-    QCOMPARE(after.isDir(), before.isDir());
-    QCOMPARE(after.ownerId(), kNobody);
-    QCOMPARE(after.permissions(), before.permissions());
-    QVERIFY(QDir(lure.path())
-                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QCOMPARE(::kill(squatter.Pid(), 0), 0);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/") + base));
 }
 
 void TestSingleInstance::restrictiveUmask_data()
@@ -438,24 +535,33 @@ void TestSingleInstance::restrictiveUmask_data()
                                               << "lock file";
 }
 
-// Whatever the umask at the first start, the fallback directory is 0700 and
+// Whatever the umask at the first start, the directory in the home is 0700 and
 // the lock file 0600, so that every later start can use them; a directory or
-// lock file of the user's left narrower by an earlier start is mended.
+// lock file of the user's left narrower by an earlier start is mended. The
+// user is a throwaway account with a home of its own.
 void TestSingleInstance::restrictiveUmask()
 {
     QFETCH(QString, umask);
     QFETCH(QString, left);
     if (geteuid() != 0)
-        QSKIP("needs root to start the program as a user without an account");
+        QSKIP("needs root to add an account");
     const SharedCopy copy;
-    const uid_t user = AccountlessUser();
-    const TemporaryFallbacks fallbacks(user);
-    const QString directory = QStringLiteral("/tmp/%1-%2").arg(kLockName).arg(user);
+    const ThrowawayAccount account;
+    QVERIFY(account.Added());
+    const uid_t user = account.Uid();
+    QString host = QSysInfo::machineHostName();
+    for (QChar &character : host)
+        if (!(character.isLetterOrNumber() && character.unicode() < 0x80) &&
+            character != QLatin1Char('-') && character != QLatin1Char('.') &&
+            character != QLatin1Char('_'))
+            character = QLatin1Char('_');
+    const QString directory = account.Home() + QStringLiteral("/.cache/%1-%2").arg(kLockName, host);
     const QString lock = directory + QLatin1Char('/') + kLockName;
     const QByteArray directoryBytes = directory.toLocal8Bit();
     const QByteArray lockBytes = lock.toLocal8Bit();
     if (!left.isEmpty()) {
-        QVERIFY(QDir().mkdir(directory));
+        QVERIFY(QDir().mkpath(directory));
+        QCOMPARE(chown(QFileInfo(directory).path().toLocal8Bit().constData(), user, user), 0);
         QCOMPARE(chown(directoryBytes.constData(), user, user), 0);
         if (left == QLatin1String("lock file")) {
             QFile file(lock);
@@ -483,6 +589,34 @@ void TestSingleInstance::restrictiveUmask()
     QVERIFY(SecondStartEndsSilently(StartAs(user, copy, umask)));
     QCOMPARE(later->state(), QProcess::Running);
     Kill(*later);
+}
+
+// A lock file whose mode cannot be made 0600 (a file system that refuses
+// every change of mode, stood in for by a library loaded first) stops the
+// start with one line that names it, rather than leaving it for the next
+// start to fail on.
+void TestSingleInstance::lockModeCannotBeSet()
+{
+    RuntimeDir runtime;
+    QFile file(runtime.lockPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(chmod(runtime.lockPath().toLocal8Bit().constData(), 0400), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VARNELO_REFUSE_FCHMOD));
+    // Loaded before the sanitizer's runtime, where there is one.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
+    auto program = Start(runtime.path(), environment);
+    QVERIFY(program->waitForFinished(kGenerousMs));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 1);
+    const QString message = QString::fromLocal8Bit(program->readAllStandardError());
+    QCOMPARE(message.count(QLatin1Char('\n')), 1);
+    QVERIFY2(message.contains(runtime.lockPath() + QStringLiteral(": cannot make it 0600: ")),
+             qPrintable(message));
+    QCOMPARE(MainWindows(program->processId()).size(), 0);
 }
 
 void TestSingleInstance::sessionIsTheRuntimeDirectory_data()

@@ -1,6 +1,6 @@
 // What the tests expect of the system they run on, where Linux and Windows
 // differ: the system's words for a problem, how a closed pipe ends a program,
-// and the devices one has.
+// the devices one has, and whether read-only files hold for this user.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -23,5 +23,8 @@ bool EndedByClosedReader(const ProcessResult &result);
 
 // A device that refuses every write as full, where the system has one.
 std::optional<std::string> FullDevice();
+
+// Whether this process writes files that are marked read-only for it (root on POSIX).
+bool WritesReadOnlyFiles();
 
 } // namespace varnelo::test

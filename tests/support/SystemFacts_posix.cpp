@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 namespace varnelo::test {
 
@@ -24,6 +25,11 @@ bool EndedByClosedReader(const ProcessResult &result)
 std::optional<std::string> FullDevice()
 {
     return "/dev/full";
+}
+
+bool WritesReadOnlyFiles()
+{
+    return geteuid() == 0;
 }
 
 } // namespace varnelo::test

@@ -35,4 +35,9 @@ std::optional<std::string> FullDevice()
     return std::nullopt;
 }
 
+bool WritesReadOnlyFiles()
+{
+    return false; // the read-only attribute holds for administrators too
+}
+
 } // namespace varnelo::test

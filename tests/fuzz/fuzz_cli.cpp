@@ -8,6 +8,7 @@
 #include "cli/Utf8Validator.h"
 #include "interleave/LineBreak.h"
 #include "interleave/Utf8.h"
+#include "tests/fuzz/TextInPieces.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,36 +18,10 @@
 #include <vector>
 
 using namespace varnelo;
+using fuzz::Bytes;
+using fuzz::ProcessInPieces;
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Runs one piece through a processor, appending its result to out.
-bool Process(cli::TextProcessor &processor, std::span<const std::uint8_t> piece, Bytes &out)
-{
-    const std::size_t start = out.size();
-    out.resize(start + 2 * piece.size() + 4);
-    std::size_t written = 0;
-    const bool failed = processor.Process(piece, out.data() + start, written).has_value();
-    out.resize(start + (failed ? 0 : written));
-    return !failed;
-}
-
-// Feeds text to the processor in pieces of whole characters of about chunk bytes.
-bool ProcessInPieces(cli::TextProcessor &processor, const Bytes &text, std::size_t chunk,
-                     Bytes &out)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = std::min(text.size(), at + chunk);
-        while (end < text.size() && (text[end] & 0xC0) == 0x80)
-            ++end; // not inside a character
-        if (!Process(processor, std::span(text).subspan(at, end - at), out))
-            return false;
-        at = end;
-    }
-    return true;
-}
 
 // The offset of the first sequence that is not well-formed UTF-8 (overlong,
 // a surrogate, beyond U+10FFFF, or cut off by the end), decoded the plain way
