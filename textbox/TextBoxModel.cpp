@@ -33,10 +33,10 @@ TextBoxModel::TextBoxModel(TextMeasurer &measurer) : widths_(measurer), layout_(
 {
 }
 
-void TextBoxModel::SetText(std::u16string text)
+void TextBoxModel::SetText(std::u16string_view text)
 {
     const std::size_t inserted = text.size();
-    storage_.SetText(std::move(text));
+    storage_.SetText(text);
     caret_ = anchor_ = 0;
     caretAtLineEnd_ = false;
     goalX_ = -1;

@@ -52,7 +52,7 @@ public:
     std::u16string Text(std::size_t from, std::size_t to) const { return storage_.Text(from, to); }
 
     // Replaces the whole text, puts the caret at its start and forgets the undo history.
-    void SetText(std::u16string text);
+    void SetText(std::u16string_view text);
     // Lines per page for PageUp and PageDown.
     void SetPageLines(std::size_t lines) { pageLines_ = lines > 1 ? lines : 1; }
 

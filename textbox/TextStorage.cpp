@@ -29,10 +29,10 @@ std::u16string_view TextStorage::Contiguous()
     return {buffer_.data(), Size()};
 }
 
-void TextStorage::SetText(std::u16string text)
+void TextStorage::SetText(std::u16string_view text)
 {
-    buffer_.assign(text.begin(), text.end());
-    buffer_.shrink_to_fit();
+    // A buffer of its own size, the old one freed.
+    std::vector<char16_t>(text.begin(), text.end()).swap(buffer_);
     gapStart_ = buffer_.size();
     gapLength_ = 0;
     history_.Clear();

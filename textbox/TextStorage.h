@@ -28,7 +28,7 @@ public:
     std::u16string_view Contiguous();
 
     // Replaces the whole text and forgets the undo history.
-    void SetText(std::u16string text);
+    void SetText(std::u16string_view text);
     // Replaces [from, to) with text as an undoable edit; kind lets runs of
     // typing or deleting merge into one undo step.
     void Replace(std::size_t from, std::size_t to, std::u16string_view text,

@@ -10,10 +10,10 @@ QString ToQString(std::u16string_view text)
                    static_cast<qsizetype>(text.size()));
 }
 
-std::u16string ToU16(const QString &text)
+std::u16string_view ToU16(const QString &text)
 {
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
-                          static_cast<std::size_t>(text.size()));
+    return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                               static_cast<std::size_t>(text.size()));
 }
 
 void QtTextMeasurer::SetFont(const QFont &font)

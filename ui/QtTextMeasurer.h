@@ -38,6 +38,7 @@ private:
 };
 
 QString ToQString(std::u16string_view text);
-std::u16string ToU16(const QString &text);
+// A view of a string's own units, valid while it lives unchanged.
+std::u16string_view ToU16(const QString &text);
 
 } // namespace varnelo

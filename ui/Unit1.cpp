@@ -3,8 +3,8 @@
 #include "form/FormLayout.h"
 #include "links/WebLinks.h"
 #include "ui/AboutPicture.h"
-#include "ui/TextBox.h"
 #include "ui/GenerateText.h"
+#include "ui/TextBox.h"
 
 #include <QApplication>
 #include <QFontDatabase>
