@@ -10,7 +10,14 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/README-windows.txt README.txt @ON
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
         DESTINATION .)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The installer's licence page wraps the text to its own width: give it whole
+# paragraphs rather than the file's 80-column lines.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REPLACE "\n\n" "\r" licence "${licence}")
+string(REPLACE "\n" " " licence "${licence}")
+string(REPLACE "\r" "\n\n" licence "${licence}")
+file(CONFIGURE OUTPUT licence-page.txt CONTENT "${licence}" @ONLY NEWLINE_STYLE CRLF)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_BINARY_DIR}/licence-page.txt)
 
 set(CPACK_GENERATOR ZIP NSIS64)
 set(CPACK_PACKAGE_NAME Varnelo)
