@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 namespace varnelo::win {
@@ -24,13 +23,13 @@ class DialogTemplate {
 public:
     DialogTemplate(const std::wstring &caption, const std::wstring &face, int points)
     {
-        Add<DWORD>(DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-        Add<DWORD>(0);
+        Add<DWORD>(DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+        Add<DWORD>(0); // no extended style
         countAt_ = words_.size();
-        Add<WORD>(0);                    // items, counted as they come
-        Add<short>(0), Add<short>(0);    // x, y
-        Add<short>(100), Add<short>(50); // cx, cy
-        Add<WORD>(0), Add<WORD>(0);      // no menu, the dialog class
+        Add<WORD>(0); // items, counted as they come
+        AddBounds();
+        Add<WORD>(0); // no menu
+        Add<WORD>(0); // the dialog class
         AddText(caption);
         Add<WORD>(static_cast<WORD>(points)); // DS_SETFONT: size, then face
         AddText(face);
@@ -43,9 +42,10 @@ public:
             words_.push_back(0);
         Add<DWORD>(style | WS_CHILD | WS_VISIBLE);
         Add<DWORD>(0);
-        Add<short>(0), Add<short>(0), Add<short>(10), Add<short>(10);
+        AddBounds();
         Add<WORD>(static_cast<WORD>(id));
-        Add<WORD>(0xFFFF), Add<WORD>(classAtom);
+        Add<WORD>(0xFFFF); // a class atom follows
+        Add<WORD>(classAtom);
         AddText(text);
         Add<WORD>(0); // no creation data
         ++words_[countAt_];
@@ -59,6 +59,13 @@ private:
         static_assert(sizeof(T) % sizeof(WORD) == 0);
         const auto *units = reinterpret_cast<const WORD *>(&value);
         words_.insert(words_.end(), units, units + sizeof(T) / sizeof(WORD));
+    }
+    // Position and size, in dialog units; WM_INITDIALOG sets them in pixels.
+    void AddBounds()
+    {
+        constexpr short kBounds[] = {0, 0, 10, 10};
+        for (const short value : kBounds)
+            Add<short>(value);
     }
     void AddText(const std::wstring &text)
     {
