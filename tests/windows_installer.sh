@@ -31,13 +31,12 @@ in_chinese() { LOCPATH="$work" LC_ALL=zh_CN.UTF-8 "$@"; }
 in_english() { LC_ALL=C.UTF-8 "$@"; }
 
 # What install and uninstall may touch: the files of drive C: and the machine's
-# and the user's registry, less the time stamps that Wine itself refreshes.
+# and the user's registry.
 snapshot() {
   (cd "$drive" && find . | LC_ALL=C sort) >"$1.files"
   for hive in HKLM HKCU; do
     wine reg export "$hive" "$work/$hive.reg" /y >/dev/null 2>&1
-    iconv -f UTF-16LE -t UTF-8 "$work/$hive.reg" | tr -d '\r' |
-      grep -v -E '^"(InstallDate|TimeStamp|LastUpdate)"=' >"$1.$hive"
+    iconv -f UTF-16LE -t UTF-8 "$work/$hive.reg" | tr -d '\r' >"$1.$hive"
   done
 }
 # The registry as lines "[key] value", so that a diff names the key.
