@@ -1,6 +1,7 @@
 // Start-up on Windows: the single-instance guard before any window exists,
 // then the main window and the message loop.
 #include "app/InstanceMutex.h"
+#include "winui/ErrorBox.h"
 #include "winui/Unit1.h"
 #include "winui/WideText.h"
 
@@ -14,7 +15,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     if (guard.claim == varnelo::InstanceClaim::Failed) {
         // A silent end here would look like a second instance: say why instead.
         const std::wstring reason = L"无法建立单实例锁：" + varnelo::win::Widen(guard.reason);
-        MessageBoxW(nullptr, reason.c_str(), L"xxxxxxxxxxx", MB_OK | MB_ICONERROR);
+        varnelo::win::ShowErrorBox(L"xxxxxxxxxxx", reason);
         return 1;
     }
 

@@ -25,6 +25,7 @@ test=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
+  locales # the installer test makes a Chinese locale for Wine
   desktop-file-utils appstream lintian debootstrap
   util-linux procps perl time
   emscripten node-acorn chromium node-ws # the web edition: its core as WebAssembly, its tests

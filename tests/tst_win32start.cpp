@@ -3,6 +3,7 @@
 // and of many simultaneous starts exactly one keeps a window.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ThisProgram.h"
+#include "winui/ErrorBox.h"
 
 #include <doctest/doctest.h>
 #include <windows.h>
@@ -160,8 +161,12 @@ TEST_CASE("a guard that cannot be set up is reported in one message box, and the
     const HWND box = FindMessageBox(L"xxxxxxxxxxx");
     CHECK(box != nullptr);
     CHECK(MainWindows().empty());
-    if (box)
+    if (box) {
+        wchar_t text[256] = {};
+        GetDlgItemTextW(box, varnelo::win::kErrorBoxTextId, text, 256);
+        CHECK(std::wstring(text).starts_with(L"无法建立单实例锁："));
         PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
     const ProcessResult result = program.Wait(120000);
     CHECK_FALSE(result.timedOut);
     CHECK(result.exitCode == 1);

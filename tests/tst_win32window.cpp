@@ -6,13 +6,16 @@
 #include "links/SiteUrls.h"
 #include "tests/FillerPattern.h"
 #include "tests/GenerateCases.h"
+#include "winui/ErrorBox.h"
 #include "winui/Unit1.h"
 #include "winui/WideText.h"
+#include "winui/WindowFont.h"
 
 #include <commctrl.h>
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -57,6 +60,80 @@ bool MatchesPattern(std::wstring_view output, std::u16string_view pattern, TSuff
     return test::MatchesFillerPattern(std::u16string(output.begin(), output.end()),
                                       std::u16string(pattern),
                                       std::u16string(FillerAlphabet(kind)));
+}
+
+// What a control draws of itself, pixel by pixel.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels; // row by row, from the top
+
+    COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Picture Render(HWND control)
+{
+    RECT client{};
+    GetClientRect(control, &client);
+    Picture picture;
+    picture.width = client.right;
+    picture.height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height; // top down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    const auto *bgr = static_cast<const std::uint8_t *>(bits);
+    for (int i = 0; i < picture.width * picture.height; ++i)
+        picture.pixels.push_back(RGB(bgr[4 * i + 2], bgr[4 * i + 1], bgr[4 * i]));
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return picture;
+}
+
+int Brightness(COLORREF colour)
+{
+    return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+}
+
+// The darkest pixel of text drawn in that font in the window-text colour on the
+// button face: what a caption looks like drawn as normal text.
+COLORREF DarkestOfText(const std::wstring &text, HFONT font)
+{
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 40);
+    const HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+    const HGDIOBJ previousFont = SelectObject(dc, font);
+    RECT area{0, 0, 200, 40};
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawTextW(dc, text.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    COLORREF darkest = RGB(255, 255, 255);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const COLORREF pixel = GetPixel(dc, x, y);
+            if (Brightness(pixel) < Brightness(darkest))
+                darkest = pixel;
+        }
+    }
+    SelectObject(dc, previousFont);
+    SelectObject(dc, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return darkest;
 }
 
 struct Window {
@@ -253,4 +330,104 @@ TEST_CASE("the link buttons hand their addresses to the desktop, again on every 
     CHECK(std::count(opened.begin(), opened.end(), tools) == 1);
     CHECK(IsWindowVisible(window.form.Handle));
     CHECK(win::WindowText(window.form.Handle) == L"Varnelo1.0");
+}
+
+TEST_CASE("the tab captions are drawn as normal text on the button face")
+{
+    Window window;
+    const HWND tabs = window.form.PageControl1;
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(tabs, WM_GETFONT, 0, 0));
+    const Picture picture = Render(tabs);
+    for (int index = 0; index < TabCtrl_GetItemCount(tabs); ++index) {
+        CAPTURE(index);
+        RECT item{};
+        TabCtrl_GetItemRect(tabs, index, &item);
+        // Inside the button's frame: the caption on the plain face.
+        InflateRect(&item, -3, -3);
+        COLORREF darkest = RGB(255, 255, 255);
+        int brighter = 0;
+        for (int y = item.top; y < item.bottom; ++y) {
+            for (int x = item.left; x < item.right; ++x) {
+                const COLORREF pixel = picture.At(x, y);
+                if (Brightness(pixel) < Brightness(darkest))
+                    darkest = pixel;
+                brighter += Brightness(pixel) > Brightness(GetSysColor(COLOR_BTNFACE)) ? 1 : 0;
+            }
+        }
+        CHECK(brighter == 0);
+        // As dark as the same caption drawn as the window's other texts are.
+        CHECK(darkest == DarkestOfText(TabCaption(tabs, index), font));
+    }
+}
+
+TEST_CASE("the status bar is one plain strip, with no divider at its end")
+{
+    Window window;
+    const Picture picture = Render(window.form.StatusBar1);
+    REQUIRE(picture.width == form::kClientWidth);
+    const COLORREF background = picture.At(picture.width / 2, picture.height / 2);
+    int others = 0;
+    for (const COLORREF pixel : picture.pixels)
+        others += pixel != background ? 1 : 0;
+    CHECK(others == 0);
+}
+
+namespace {
+
+// What the error box showed, read by a timer while it is open.
+struct ErrorBoxSeen {
+    bool found = false;
+    std::wstring face;
+    std::wstring text;
+    bool everyGlyph = false;
+    bool fits = false;
+};
+ErrorBoxSeen errorBoxSeen;
+constexpr wchar_t kErrorBoxCaption[] = L"xxxxxxxxxxx";
+
+void CALLBACK ReadErrorBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    const HWND box = FindWindowW(L"#32770", kErrorBoxCaption);
+    if (!box || !IsWindowVisible(box))
+        return;
+    KillTimer(nullptr, timer);
+    ErrorBoxSeen &seen = errorBoxSeen;
+    seen.found = true;
+    const HWND text = GetDlgItem(box, win::kErrorBoxTextId);
+    seen.text = win::WindowText(text);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0));
+    LOGFONTW description{};
+    GetObjectW(font, sizeof(description), &description);
+    seen.face = description.lfFaceName;
+
+    const HDC dc = GetDC(text);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    std::vector<WORD> glyphs(seen.text.size());
+    GetGlyphIndicesW(dc, seen.text.c_str(), static_cast<int>(seen.text.size()), glyphs.data(),
+                     GGI_MARK_NONEXISTING_GLYPHS);
+    seen.everyGlyph = std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
+    RECT client{};
+    GetClientRect(text, &client);
+    RECT needed = client;
+    DrawTextW(dc, seen.text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    seen.fits = needed.right <= client.right && needed.bottom <= client.bottom;
+    SelectObject(dc, previous);
+    ReleaseDC(text, dc);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+} // namespace
+
+TEST_CASE("the error box shows its whole text in the window's font, which has its glyphs")
+{
+    const std::wstring message = L"无法建立单实例锁：拒绝访问。Access denied, and a longer "
+                                 L"explanation that has to wrap onto a second line or a third.";
+    errorBoxSeen = {};
+    SetTimer(nullptr, 0, 100, ReadErrorBox);
+    win::ShowErrorBox(kErrorBoxCaption, message); // returns once the timer pressed OK
+    REQUIRE(errorBoxSeen.found);
+    CHECK(errorBoxSeen.text == message);
+    CHECK(errorBoxSeen.face == win::WindowFontFace());
+    CHECK(errorBoxSeen.everyGlyph);
+    CHECK(errorBoxSeen.fits);
 }

@@ -45,7 +45,10 @@ WindowClass ClassOf(ControlKind kind)
     case ControlKind::LineEdit:
         return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::PageControl:
-        return {WC_TABCONTROLW, TCS_BUTTONS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
+        // The captions are drawn by the window (WM_DRAWITEM), in the window's
+        // text colour: a themed button tab draws them grey, as if disabled.
+        return {WC_TABCONTROLW, TCS_BUTTONS | TCS_OWNERDRAWFIXED | WS_CLIPCHILDREN,
+                WS_EX_CONTROLPARENT};
     case ControlKind::TabSheet:
         return {nullptr, 0, WS_EX_CONTROLPARENT};
     case ControlKind::GroupBox:
@@ -102,6 +105,48 @@ void SetTabCaption(HWND pageControl, int index, const std::wstring &caption)
     item.mask = TCIF_TEXT;
     item.pszText = text.data();
     TabCtrl_SetItem(pageControl, index, &item);
+}
+
+// A tab's caption, centred in its button in the window's text colour on the
+// button face (not on the checked button's dither, which reads as disabled).
+void DrawTabCaption(const DRAWITEMSTRUCT &item)
+{
+    wchar_t caption[64] = {};
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = caption;
+    tab.cchTextMax = 64;
+    TabCtrl_GetItem(item.hwndItem, static_cast<int>(item.itemID), &tab);
+    const HGDIOBJ previousFont = SelectObject(
+        item.hDC, reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    const int previousMode = SetBkMode(item.hDC, TRANSPARENT);
+    const COLORREF previousColour = SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
+    RECT area = item.rcItem;
+    FillRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
+    DrawTextW(item.hDC, caption, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(item.hDC, previousColour);
+    SetBkMode(item.hDC, previousMode);
+    SelectObject(item.hDC, previousFont);
+}
+
+// The status bar has no panels: one plain strip of the button face. Drawn by
+// the control, its one part gets a pane's border, whose right edge shows as a
+// divider at the bar's end.
+LRESULT CALLBACK PlainStatusBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR)
+{
+    if (message == WM_ERASEBKGND)
+        return 1;
+    if (message != WM_PAINT && message != WM_PRINTCLIENT)
+        return DefSubclassProc(bar, message, wParam, lParam);
+    PAINTSTRUCT paint{};
+    const HDC dc = message == WM_PAINT ? BeginPaint(bar, &paint) : reinterpret_cast<HDC>(wParam);
+    RECT client{};
+    GetClientRect(bar, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    if (message == WM_PAINT)
+        EndPaint(bar, &paint);
+    return 0;
 }
 
 bool IsPushButton(HWND window)
@@ -235,6 +280,8 @@ void TForm1::CreateControls()
             varnelo::win::ForwardNotifications(control);
         if (entry.kind == ControlKind::Memo)
             SendMessageW(control, EM_SETLIMITTEXT, 0, 0); // as much as memory allows
+        if (entry.kind == ControlKind::StatusBar)
+            SetWindowSubclass(control, PlainStatusBar, 0, 0);
         if (entry.checked)
             SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
     }
@@ -400,6 +447,10 @@ LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
         if (item->hwndItem == Image1 && aboutPicture) {
             aboutPicture->Draw(item->hDC, item->rcItem);
+            return TRUE;
+        }
+        if (item->hwndItem == PageControl1) {
+            DrawTabCaption(*item);
             return TRUE;
         }
         break;

@@ -29,7 +29,8 @@ bool DrawsChinese(const std::wstring &face)
     const HDC dc = CreateCompatibleDC(nullptr);
     const HGDIOBJ previous = SelectObject(dc, font);
     const std::wstring sample =
-        L"生成随机数字字母小写大写退出软件更新在线文本工具关于扫描微信二维码订制高级需求你好，（）";
+        L"生成随机数字字母小写大写退出软件更新在线文本工具关于扫描微信二维码订制高级需求你好，（）"
+        L"无法建立单实例锁：确定";
     std::wstring glyphs(sample.size(), L'\0');
     const DWORD converted =
         GetGlyphIndicesW(dc, sample.c_str(), static_cast<int>(sample.size()),

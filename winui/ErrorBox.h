@@ -1,0 +1,17 @@
+// A message box for an error before the window exists, in the window's own
+// font: the system's message font may have no glyphs for its Chinese text (as
+// under Wine), the window's font has them by its choice.
+#pragma once
+
+#include <string>
+
+namespace varnelo::win {
+
+// The child id of the box's text, for whoever reads it back.
+inline constexpr int kErrorBoxTextId = 100;
+
+// Shows text under caption with the error icon and an OK button, sounds the
+// error sound, and returns once the user closes the box.
+void ShowErrorBox(const std::wstring &caption, const std::wstring &text);
+
+} // namespace varnelo::win
