@@ -13,7 +13,7 @@
 //   of cjk, emoji, unbroken, scripts, and the hostile ones: devanagari (one
 //   unbroken word), khmer, zerowidth, bidi, joiners, nonchars (default the
 //   first four).
-#include "ui/GenerateText.h"
+#include "interleave/GenerateText.h"
 #include "ui/HugePages.h"
 #include "ui/StyleManager.h"
 #include "ui/TextBox.h"
@@ -281,7 +281,12 @@ int Measure(const QString &kind, const QString &box, const QString &what, qsizet
         } else {
             const QString text = stockInput ? stockInput->toPlainText() : form.Memo1->toPlainText();
             stockOutput->clear();
-            stockOutput->setPlainText(varnelo::GenerateText(text, varnelo::TSuffixKind::skDigit));
+            const std::u16string result = varnelo::GenerateText(
+                std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                    static_cast<std::size_t>(text.size())),
+                varnelo::TSuffixKind::skDigit);
+            stockOutput->setPlainText(
+                QString::fromUtf16(result.data(), static_cast<qsizetype>(result.size())));
         }
         output->viewport()->repaint();
         std::printf("%.1f %.1f ", static_cast<double>(timer.nsecsElapsed()) / 1e6,

@@ -1,7 +1,9 @@
 // InterleaveText and DropLineBreaks: what is kept, what is dropped, and where
 // the fillers go.
+#include "interleave/GenerateText.h"
 #include "interleave/Interleave.h"
 #include "tests/FillerPattern.h"
+#include "tests/GenerateCases.h"
 #include "tests/support/DoctestStrings.h"
 
 #include <doctest/doctest.h>
@@ -82,4 +84,19 @@ TEST_CASE("an out-of-range kind falls back to digits")
     const std::u16string output = InterleaveText(u"abc", unknown);
     REQUIRE(output.size() == std::size_t{6});
     CHECK((output[1] >= u'0' && output[1] <= u'9'));
+}
+
+// What "生成" does, the same table the windows' tests use.
+TEST_CASE("GenerateText drops every line break and follows each character with a filler")
+{
+    for (const test::GenerateCase &row : test::kGenerateCases) {
+        CAPTURE(row.name);
+        for (const TSuffixKind kind : kFillerKinds) {
+            CAPTURE(static_cast<int>(kind));
+            const std::u16string output = GenerateText(row.input, kind);
+            CHECK_MESSAGE(test::MatchesFillerPattern(output, std::u16string(row.pattern),
+                                                     std::u16string(FillerAlphabet(kind))),
+                          output);
+        }
+    }
 }

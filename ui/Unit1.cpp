@@ -1,9 +1,10 @@
 #include "ui/Unit1.h"
 
 #include "form/FormLayout.h"
+#include "interleave/GenerateText.h"
 #include "links/WebLinks.h"
 #include "ui/AboutPicture.h"
-#include "ui/GenerateText.h"
+#include "ui/HugePages.h"
 #include "ui/TextBox.h"
 
 #include <QApplication>
@@ -311,7 +312,19 @@ void TForm1::Button3Click()
 void TForm1::Button5Click()
 {
     const varnelo::TSuffixKind kind = CheckedFillerKind();
-    Memo2->setPlainText(varnelo::GenerateText(Memo1->toPlainText(), kind));
+    // The core rewrites the input's own copy in place, and writes the result
+    // straight into a string that huge pages may back.
+    QString input = Memo1->toPlainText();
+    QString result;
+    const std::size_t written = varnelo::GenerateTextInto(
+        reinterpret_cast<char16_t *>(input.data()), static_cast<std::size_t>(input.size()), kind,
+        [&](std::size_t units) {
+            result = QString(static_cast<qsizetype>(units), Qt::Uninitialized);
+            varnelo::AdviseHugePages(result.data(), units * sizeof(QChar));
+            return reinterpret_cast<char16_t *>(result.data());
+        });
+    result.truncate(static_cast<qsizetype>(written));
+    Memo2->setPlainText(result);
 }
 
 void TForm1::showEvent(QShowEvent *event)

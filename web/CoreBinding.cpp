@@ -3,7 +3,7 @@
 // converted on the way. What "生成" does is the window's: drop the line
 // breaks, then one filler per character.
 #include "cli/SeedArgument.h"
-#include "interleave/Interleave.h"
+#include "interleave/GenerateText.h"
 #include "interleave/RandomSources.h"
 
 #include <emscripten/emscripten.h>
@@ -39,10 +39,9 @@ EMSCRIPTEN_KEEPALIVE int VarneloSeed(const char16_t *digits, std::size_t length)
 EMSCRIPTEN_KEEPALIVE std::size_t VarneloGenerate(char16_t *text, std::size_t length, int kind,
                                                  int unit, char16_t *out)
 {
-    const std::size_t kept = varnelo::DropLineBreaksInto(std::u16string_view(text, length), text);
-    return varnelo::InterleaveInto(std::u16string_view(text, kept),
-                                   static_cast<varnelo::TSuffixKind>(kind), out,
-                                   static_cast<varnelo::TTextUnit>(unit));
+    return varnelo::GenerateTextInto(
+        text, length, static_cast<varnelo::TSuffixKind>(kind), [out](std::size_t) { return out; },
+        static_cast<varnelo::TTextUnit>(unit));
 }
 
 } // extern "C"

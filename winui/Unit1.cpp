@@ -1,7 +1,7 @@
 #include "winui/Unit1.h"
 
 #include "form/FormLayout.h"
-#include "interleave/Interleave.h"
+#include "interleave/GenerateText.h"
 #include "links/WebLinks.h"
 #include "winui/AboutPicture.h"
 #include "winui/ControlParent.h"
@@ -354,9 +354,8 @@ void TForm1::Button5Click()
 {
     const varnelo::TSuffixKind kind = CheckedFillerKind();
     SetWindowTextW(Memo2, L""); // the earlier output's memory goes first
-    // The core reads the input where it lies, and the box takes the result over.
-    const std::u16string kept = varnelo::DropLineBreaks(varnelo::win::TextViewText(Memo1));
-    varnelo::win::SetTextViewText(Memo2, varnelo::InterleaveText(kept, kind));
+    varnelo::win::SetTextViewText(Memo2,
+                                  varnelo::GenerateText(varnelo::win::TextViewText(Memo1), kind));
 }
 
 void TForm1::ShowPage(int index)
