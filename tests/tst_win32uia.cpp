@@ -478,3 +478,132 @@ TEST_CASE("a client that outlives the box gets ELEMENTNOTAVAILABLE, and nothing 
     CHECK(element->GetPropertyValue(UIA_NamePropertyId, &property) == kElementNotAvailable);
     CHECK(box.text == u"text");
 }
+
+namespace {
+
+// The system's client side, looked up as the provider's own calls are. (Wine
+// 8 exports its pattern calls as stubs that abort: only a node's properties
+// are read here; the patterns are called directly above.)
+struct Client {
+    using NodeFromHandle = HRESULT WINAPI(HWND, void **);
+    using GetPropertyValue = HRESULT WINAPI(void *, PROPERTYID, VARIANT *);
+    using Release = BOOL WINAPI(void *);
+    HMODULE core = LoadLibraryW(L"uiautomationcore.dll");
+    NodeFromHandle *nodeFromHandle = Find<NodeFromHandle>("UiaNodeFromHandle");
+    GetPropertyValue *getPropertyValue = Find<GetPropertyValue>("UiaGetPropertyValue");
+    Release *nodeRelease = Find<Release>("UiaNodeRelease");
+
+    template <typename Function> Function *Find(const char *name)
+    {
+        if (!core)
+            return nullptr;
+        return reinterpret_cast<Function *>(
+            reinterpret_cast<void (*)()>(GetProcAddress(core, name)));
+    }
+};
+
+LRESULT CALLBACK BoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *uia = reinterpret_cast<win::UiaTextBox *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    LRESULT result = 0;
+    if (message == WM_GETOBJECT && uia && uia->AnswerGetObject(wParam, lParam, result))
+        return result;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A hidden top-level window standing for the box, answering WM_GETOBJECT
+// through the provider as the box does.
+struct BoxWindow {
+    HWND window = nullptr;
+    FakeBox box;
+    std::unique_ptr<win::UiaTextBox> uia;
+
+    BoxWindow()
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = BoxWindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"VarneloUiaTestBox";
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 300,
+                                 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+        REQUIRE(window);
+        box.text = kHostile;
+        box.window = window;
+        uia = std::make_unique<win::UiaTextBox>(box);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(uia.get()));
+    }
+    ~BoxWindow()
+    {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        uia.reset();
+        DestroyWindow(window);
+        CoUninitialize();
+    }
+};
+
+bool CanHost()
+{
+    if (CoreProvides("UiaReturnRawElementProvider") && CoreProvides("UiaHostProviderFromHwnd"))
+        return true;
+    test::Skip("this system's UI Automation core cannot host a provider in a window");
+    return false;
+}
+
+} // namespace
+
+TEST_SUITE("window")
+{
+    TEST_CASE("in a window: WM_GETOBJECT, the host and the element as a client finds it")
+    {
+        if (!CanHost())
+            return;
+        BoxWindow boxWindow;
+        CHECK(SendMessageW(boxWindow.window, WM_GETOBJECT, 0, kRootObjectId) != 0);
+        // Other requests (the older accessibility interface) are left to the system.
+        LRESULT result = 0;
+        CHECK_FALSE(boxWindow.uia->AnswerGetObject(0, OBJID_CLIENT, result));
+        Owned<IRawElementProviderSimple> host;
+        REQUIRE(boxWindow.uia->Provider()->get_HostRawElementProvider(host.Out()) == S_OK);
+        CHECK(host.p != nullptr);
+        boxWindow.uia->TextChanged(); // nobody listens: nothing to do
+        boxWindow.uia->SelectionChanged();
+
+        Client client;
+        REQUIRE((client.nodeFromHandle && client.getPropertyValue && client.nodeRelease));
+        void *node = nullptr;
+        REQUIRE(client.nodeFromHandle(boxWindow.window, &node) == S_OK);
+        VARIANT type;
+        VariantInit(&type);
+        CHECK(client.getPropertyValue(node, UIA_ControlTypePropertyId, &type) == S_OK);
+        CHECK(type.vt == VT_I4);
+        CHECK(type.lVal == kEditControlType);
+        client.nodeRelease(node);
+    }
+}
+
+TEST_SUITE("client")
+{
+    TEST_CASE("a client reads the value through the system's core, exactly as stored")
+    {
+        if (!CanHost())
+            return;
+        BoxWindow boxWindow;
+        Client client;
+        REQUIRE((client.nodeFromHandle && client.getPropertyValue && client.nodeRelease));
+        void *node = nullptr;
+        REQUIRE(client.nodeFromHandle(boxWindow.window, &node) == S_OK);
+        VARIANT value;
+        VariantInit(&value);
+        const HRESULT read = client.getPropertyValue(node, UIA_ValueValuePropertyId, &value);
+        client.nodeRelease(node);
+        if (read == E_NOTIMPL) {
+            test::Skip("this system's UI Automation core reads no Value property for clients");
+            return;
+        }
+        CHECK(read == S_OK);
+        REQUIRE(value.vt == VT_BSTR);
+        CHECK(FromBstr(value.bstrVal) == kHostile);
+    }
+}

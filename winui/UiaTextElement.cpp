@@ -110,6 +110,10 @@ HRESULT TextElement::GetPropertyValue(PROPERTYID property, VARIANT *result)
     case UIA_ValueIsReadOnlyPropertyId:
         SetBool(result, source_->ReadOnly());
         break;
+    case UIA_ValueValuePropertyId:
+        result->vt = VT_BSTR;
+        result->bstrVal = ToBstr(source_->Text());
+        break;
     default:
         break; // VT_EMPTY: the host window's provider answers the rest
     }
