@@ -3,13 +3,16 @@
 // stored, characters as grapheme clusters, words, lines, paragraphs, the
 // selection and the caret, the Value pattern, and calls made after the box
 // is gone; in a real window, WM_GETOBJECT and the system's view of it.
+#include "tests/TestMeasurer.h"
 #include "tests/support/DoctestSkip.h"
 #include "tests/support/DoctestStrings.h"
+#include "textbox/TextBoxModel.h"
 #include "textbox/WrapLayout.h"
 #include "winui/AccessibleTextSource.h"
 #include "winui/UiaCore.h"
 #include "winui/UiaInterfaces.h"
 #include "winui/UiaTextBox.h"
+#include "winui/UiaTextUnits.h"
 
 #include <doctest/doctest.h>
 #include <oleauto.h>
@@ -276,6 +279,72 @@ TEST_CASE("words, lines, paragraphs and the document around a position")
     REQUIRE(word->Move(TextUnit_Word, -2, &moved) == S_OK);
     CHECK(moved == -2);
     CHECK(TextOf(word.p) == u"three\r\n");
+}
+
+// The engine's box, wrapped at a width, with nothing of a window.
+struct ModelBox final : win::AccessibleTextSource {
+    test::TestMeasurer measurer;
+    textbox::TextBoxModel model{measurer};
+
+    std::u16string_view Text() override { return model.ContiguousText(); }
+    std::pair<std::size_t, std::size_t> Selection() override
+    {
+        return {model.Anchor(), model.Caret()};
+    }
+    void Select(std::size_t anchor, std::size_t caret) override
+    {
+        model.SetSelection(anchor, caret);
+    }
+    void Replace(std::size_t from, std::size_t to, std::u16string_view text) override
+    {
+        model.Replace(from, to, text);
+    }
+    bool ReadOnly() override { return false; }
+    std::pair<std::size_t, std::size_t> LineAt(std::size_t position) override
+    {
+        textbox::WrapLayout &layout = model.Layout();
+        const std::size_t line = layout.LineOf(position);
+        return {layout.LineStartOf(line), layout.LineLimit(line)};
+    }
+    std::pair<std::size_t, std::size_t> VisibleRange() override { return {0, model.Size()}; }
+    std::vector<RECT> Bounds(std::size_t, std::size_t) override { return {}; }
+    std::size_t PositionAt(POINT) override { return 0; }
+    void ScrollTo(std::size_t) override {}
+    HWND Window() override { return nullptr; }
+    std::wstring Name() override { return {}; }
+};
+
+TEST_CASE("over the engine, characters and words start where the engine's own moves stop")
+{
+    const std::u16string texts[] = {
+        kHostile,
+        u"Hello, world!  foo_bar 123\tx... it's (done)\r\n\r\nnext",
+        u"中文，测试。日本語のテキスト",
+        u"e\u0301 a\u0308\u0323 \U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1E8\U0001F1F3"
+        u"\U0001F1FA\U0001F1F8 \u0915\u094D\u0937\u093F \u0645\u0631\u062D\u0628\u0627",
+        u"a long line of words that wraps again and again at the box's width, "
+        u"andawordlongerthanalinebreaksbetweenitscharacters",
+    };
+    for (const std::u16string &text : texts) {
+        CAPTURE(text);
+        ModelBox box;
+        box.model.Layout().SetWidth(100, 40);
+        box.model.SetText(text);
+        for (std::size_t p = 0; p <= text.size(); ++p) {
+            CAPTURE(p);
+            if (p < text.size())
+                CHECK(NextUnitStart(box, TextUnit_Character, p) == box.model.NextBoundary(p));
+            if (!box.model.IsBoundary(p))
+                continue;
+            CHECK(PreviousUnitStart(box, TextUnit_Character, p) == box.model.PreviousBoundary(p));
+            box.model.SetCaret(p, false);
+            box.model.Move(textbox::CaretMove::NextWord, false);
+            CHECK(NextUnitStart(box, TextUnit_Word, p) == box.model.Caret());
+            box.model.SetCaret(p, false);
+            box.model.Move(textbox::CaretMove::PreviousWord, false);
+            CHECK(PreviousUnitStart(box, TextUnit_Word, p) == box.model.Caret());
+        }
+    }
 }
 
 TEST_CASE("the selection and the caret read back exactly, and Select sets them")
