@@ -342,4 +342,6 @@ HRESULT TextRange::GetChildren(SAFEARRAY **result)
     return *result ? S_OK : E_OUTOFMEMORY;
 }
 
+#undef VARNELO_RANGE_SOURCE
+
 } // namespace varnelo::win::uia
