@@ -464,14 +464,16 @@ TEST_CASE("ranges compare, find text and answer attributes")
 TEST_CASE("the value is set as one edit, unless the box is read-only")
 {
     FakeBox box;
-    box.text = u"old";
+    box.text = u"the old text";
     win::UiaTextBox uia(box);
     Owned<IValueProvider> value = Query<IValueProvider>(uia.Provider(), kIidValueProvider);
+    Owned<ITextRangeProvider> before = Document(TextPattern(uia.Provider()).p);
     BOOL readOnly = TRUE;
     REQUIRE(value->get_IsReadOnly(&readOnly) == S_OK);
     CHECK_FALSE(readOnly);
     REQUIRE(value->SetValue(L"新的\U0001F44D") == S_OK);
     CHECK(box.text == u"新的\U0001F44D");
+    CHECK(TextOf(before.p) == box.text); // a range taken before ends where the text now ends
 
     box.readOnly = true;
     REQUIRE(value->get_IsReadOnly(&readOnly) == S_OK);
