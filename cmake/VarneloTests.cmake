@@ -29,24 +29,28 @@ function(varnelo_add_test)
   endif()
 endfunction()
 
-# varnelo_add_portable_test(NAME <name> SOURCES <files…> LIBS <targets…> [TIMEOUT s])
+# varnelo_add_portable_test(NAME <name> SOURCES <files…> LIBS <targets…> [TIMEOUT s]
+#                           [ARGS <doctest options…>])
 # A doctest suite that runs natively and, in the Windows build, under Wine (CTest
 # puts the cross-compiling emulator in front of it): one source for both systems.
+# A suite that calls varnelo::test::Skip (tests/support/DoctestSkip.h) is
+# reported as skipped.
 function(varnelo_add_portable_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   varnelo_header_only_library(varnelo_doctest doctest)
   if(NOT TARGET varnelo_doctest_main)
     add_library(varnelo_doctest_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/DoctestMain.cpp)
     target_link_libraries(varnelo_doctest_main PUBLIC varnelo_doctest)
+    target_include_directories(varnelo_doctest_main PRIVATE ${PROJECT_SOURCE_DIR})
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE varnelo_doctest_main varnelo_doctest ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   varnelo_strict_warnings(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8"
-                                            TIMEOUT ${T_TIMEOUT})
+                                            TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77)
 endfunction()
