@@ -14,6 +14,7 @@
 //   unbroken word), khmer, zerowidth, bidi, joiners, nonchars (default the
 //   first four).
 #include "interleave/GenerateText.h"
+#include "textbox/TextBoxModel.h"
 #include "ui/HugePages.h"
 #include "ui/StyleManager.h"
 #include "ui/TextBox.h"
@@ -292,6 +293,19 @@ int Measure(const QString &kind, const QString &box, const QString &what, qsizet
         std::printf("%.1f %.1f ", static_cast<double>(timer.nsecsElapsed()) / 1e6,
                     CpuMilliseconds() - cpu);
     }
+    if (!stock && what == QLatin1String("both")) {
+        // The rest of both texts is laid out between events; then the window
+        // should do nothing at all.
+        timer.start();
+        while (!form.Memo1->Model().Layout().Done() || !form.Memo2->Model().Layout().Done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const double laidOut = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double cpu = CpuMilliseconds();
+        QEventLoop idle;
+        QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+        idle.exec();
+        std::printf("%.1f %.1f ", laidOut, CpuMilliseconds() - cpu);
+    }
     std::printf("%.0f\n", PeakMegabytes());
     return 0;
 }
@@ -389,19 +403,30 @@ int main(int argc, char *argv[])
         for (const QString &kind : kinds) {
             // The window's boxes: both steps in one process, so that the peak is theirs together.
             Figures paste, generate;
+            std::vector<double> laidOut, idle;
             for (int i = 0; i < repeats; ++i) {
                 bool stopped = false;
                 const QStringList figures =
                     run(kind, QStringLiteral("box"), QStringLiteral("both"), units, stopped);
-                if (figures.size() == 5) {
+                if (figures.size() == 7) {
                     paste.Add(figures, 0);
                     generate.Add(figures, 2);
+                    laidOut.push_back(figures[4].toDouble());
+                    idle.push_back(figures[5].toDouble());
                 }
             }
             PrintRow(kind, units, QStringLiteral("box"), QStringLiteral("paste"), paste,
                      limitSeconds);
             PrintRow(kind, units, QStringLiteral("box"), QStringLiteral("generate"), generate,
                      limitSeconds);
+            if (!laidOut.empty()) {
+                std::sort(laidOut.begin(), laidOut.end());
+                std::sort(idle.begin(), idle.end());
+                std::printf("%-9s %-9s %-6s %-9s all lines laid out %.0f ms later; then %.1f ms "
+                            "of CPU in 2 s\n",
+                            qPrintable(kind), qPrintable(units), "box", "rest",
+                            laidOut[laidOut.size() / 2], idle[idle.size() / 2]);
+            }
             if (units.toLongLong() > stockLimit)
                 continue;
             // The stock widget, each step by itself: either may not finish.

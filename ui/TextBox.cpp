@@ -111,6 +111,7 @@ void TextBox::FontChanged()
 
 void TextBox::WidthChanged()
 {
+    shapedLines_.clear();
     const double width = std::max(1, viewport()->width() - 2 * kMargin);
     const QFontMetricsF metrics(font());
     model_.Layout().SetWidth(width, metrics.horizontalAdvance(QLatin1Char(' ')) * 8);
@@ -214,6 +215,28 @@ QRect TextBox::CaretRect()
     return QRect(static_cast<int>(origin.x() + x), static_cast<int>(origin.y()), 1, lineHeight_);
 }
 
+QTextLayout &TextBox::ShapedLine(std::size_t line, std::size_t start, std::size_t end,
+                                 int preeditAt)
+{
+    // A line is shaped once and drawn from then on until the text, the width
+    // or the font changes: a blinking caret repaints its line without shaping
+    // it again. The line with a composition in it is shaped anew.
+    if (shapedLines_.size() > 256)
+        shapedLines_.clear();
+    ShapedLineEntry &entry = shapedLines_[line];
+    const bool composing = preeditAt >= 0 && !preedit_.isEmpty();
+    if (!entry.layout || entry.start != start || entry.end != end || composing || entry.composed) {
+        entry.layout = std::make_unique<QTextLayout>(LineText(static_cast<int>(line)));
+        if (composing)
+            entry.layout->setPreeditArea(preeditAt, preedit_);
+        measurer_.Prepare(*entry.layout);
+        entry.start = start;
+        entry.end = end;
+        entry.composed = composing;
+    }
+    return *entry.layout;
+}
+
 void TextBox::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
@@ -235,14 +258,11 @@ void TextBox::paintEvent(QPaintEvent *event)
         const QRectF area(0, origin.y(), viewport()->width(), lineHeight_);
         if (!event->rect().intersects(area.toAlignedRect()))
             continue;
-        QTextLayout text(LineText(line));
         const bool caretHere = index == caretLine && hasFocus();
         const int caretIndex = static_cast<int>(model_.Caret() - start);
-        if (caretHere && !preedit_.isEmpty())
-            text.setPreeditArea(caretIndex, preedit_);
-        measurer_.Prepare(text);
-        QList<QTextLayout::FormatRange> selections;
         const std::size_t end = layout.LineLimit(index);
+        QTextLayout &text = ShapedLine(index, start, end, caretHere ? caretIndex : -1);
+        QList<QTextLayout::FormatRange> selections;
         if (selectionStart < end && selectionEnd > start) {
             QTextLayout::FormatRange range;
             range.start = static_cast<int>(std::max(selectionStart, start) - start);
@@ -354,6 +374,7 @@ void TextBox::EnsureCaretVisible()
 
 void TextBox::TextEdited(std::size_t position, std::u16string_view removed, std::size_t inserted)
 {
+    shapedLines_.clear();
     ContinueLayout();
     viewport()->update();
     emit textChanged();

@@ -11,10 +11,13 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
+#include <QTextLayout>
+
+#include <memory>
+#include <unordered_map>
 
 class QMenu;
 class QMimeData;
-class QTextLayout;
 
 namespace varnelo {
 
@@ -96,8 +99,16 @@ private:
     void TextEdited(std::size_t position, std::u16string_view removed, std::size_t inserted);
     void UpdatePrimarySelection();
     template <typename Action> void Act(Action action);
+    QTextLayout &ShapedLine(std::size_t line, std::size_t start, std::size_t end, int preeditAt);
+
+    struct ShapedLineEntry {
+        std::size_t start = 0, end = 0;
+        bool composed = false;
+        std::unique_ptr<QTextLayout> layout;
+    };
 
     QtTextMeasurer measurer_;
+    std::unordered_map<std::size_t, ShapedLineEntry> shapedLines_;
     textbox::TextBoxModel model_;
     int lineHeight_ = 16;
     QBasicTimer layoutTimer_;
