@@ -24,6 +24,11 @@ public:
     // Writes all bytes; false with error set on failure.
     bool Write(std::string_view bytes, std::string &error);
 
+    // Ends the text with a line break when it goes to a terminal and does not
+    // end with one, so that the shell's prompt starts on a line of its own.
+    // Files and pipes get the text's own bytes only.
+    bool EndLineOnTerminal(std::string &error);
+
     // Puts the file in place (or flushes standard output); false with error set.
     bool Commit(std::string &error);
 
@@ -33,6 +38,7 @@ private:
     platform::File file_ = platform::File::StandardOutput();
     std::string path_;
     std::string temporaryPath_;
+    char last_ = '\n'; // the last byte written; nothing written is a line already ended
 };
 
 } // namespace varnelo::cli
