@@ -24,6 +24,7 @@ test=(
   libbenchmark-dev doctest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
+  dbus-daemon dbus-bin at-spi2-core # a session bus and an accessibility bus for the screen-reader test
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
   desktop-file-utils appstream lintian debootstrap
   util-linux procps perl time
