@@ -11,9 +11,9 @@
 //   units default to 100000 1000000 10000000; the stock widget runs only up
 //   to N units (default 1000000) and S seconds (default 120); texts are any
 //   of cjk, emoji, unbroken, scripts (default all).
+#include "app/HugePageRestart.h"
 #include "ui/ExactPlainTextEdit.h"
 #include "ui/GenerateText.h"
-#include "ui/HugePages.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
 
