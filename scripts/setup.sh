@@ -4,9 +4,26 @@
 #   scripts/setup.sh package   that, and making the Debian package (scripts/package.sh)
 #   scripts/setup.sh [test]    all of it, and what the tests, the benchmarks, the
 #                              Windows edition and the package checks need (the default)
+#   scripts/setup.sh remove    removes again what these installed (see below)
 # Idempotent: when every package is present it only asks dpkg and returns. While
 # apt works it prints a line for every tenth of the download and of the installation.
+# The packages it installs are written down in /var/lib/varnelo-setup/installed;
+# "remove" hands them back to apt as no longer wanted, so that apt removes them
+# and what they pulled in, but none that something else on the machine needs.
 set -euo pipefail
+record=/var/lib/varnelo-setup/installed
+
+as_root=()
+need_root() {
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      as_root=(sudo)
+    else
+      echo "setup: $1; run this script as root" >&2
+      exit 1
+    fi
+  fi
+}
 
 run=(
   build-essential cmake ninja-build
@@ -34,8 +51,28 @@ case ${1:-test} in
   run) packages=("${run[@]}") ;;
   package) packages=("${run[@]}" "${package[@]}") ;;
   test) packages=("${run[@]}" "${package[@]}" "${test[@]}") ;;
+  remove)
+    recorded=()
+    if [ -f "$record" ]; then
+      while read -r p; do
+        status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+        [ "$status" != installed ] || recorded+=("$p")
+      done < <(sort -u "$record")
+    fi
+    if [ ${#recorded[@]} -eq 0 ]; then
+      echo "setup: nothing to remove: no package installed by this script is left" >&2
+      exit 0
+    fi
+    need_root "no sudo to remove packages"
+    export DEBIAN_FRONTEND=noninteractive
+    "${as_root[@]}" apt-mark auto "${recorded[@]}" >/dev/null
+    "${as_root[@]}" apt-get autoremove --purge -y
+    "${as_root[@]}" rm -rf "$(dirname "$record")"
+    echo "setup: removed" >&2
+    exit 0
+    ;;
   *)
-    echo "usage: scripts/setup.sh [run|package|test]" >&2
+    echo "usage: scripts/setup.sh [run|package|test|remove]" >&2
     exit 2
     ;;
 esac
@@ -47,14 +84,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  echo "setup: missing packages (${missing[*]}) and no sudo to install them; run this script as root" >&2
-  exit 1
-fi
+need_root "missing packages (${missing[*]}) and no sudo to install them"
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -92,4 +122,6 @@ export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq >"$log" 2>&1 || failed
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=1 \
   "${missing[@]}" 2>>"$log" | progress >&2 || failed
+"${as_root[@]}" mkdir -p "$(dirname "$record")"
+printf '%s\n' "${missing[@]}" | "${as_root[@]}" tee -a "$record" >/dev/null
 echo "setup: done" >&2
