@@ -116,9 +116,13 @@ void TestProgramStart::setIdCopyRefusesToRun()
     QVERIFY(program->waitForFinished(kGenerousMs));
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 1);
-    QCOMPARE(program->readAllStandardError(),
-             QByteArrayLiteral("varnelo: refusing to run set-user-ID or set-group-ID; start it "
-                               "without those permission bits\n"));
+    QByteArray message = program->readAllStandardError();
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker cannot look into a set-ID process and says so at its end.
+    message.truncate(message.indexOf('\n') + 1);
+#endif
+    QCOMPARE(message, QByteArrayLiteral("varnelo: refusing to run set-user-ID or set-group-ID; "
+                                        "start it without those permission bits\n"));
     QVERIFY(MainWindows().isEmpty());
 }
 
