@@ -18,6 +18,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     >/dev/null
 fi
 cmake --build "$build"
+made_prefix=false
+[ -e "$prefix" ] || made_prefix=true
 mkdir -p "$prefix"
 prefix=$(realpath "$prefix")
 [ ! -e "$prefix/$record_path" ] ||
@@ -37,6 +39,7 @@ if [ ! -e "$prefix/share/varnelo" ] && ! grep -qx "folder share/varnelo" "$recor
   echo "folder share/varnelo" >>"$record"
 fi
 echo "file $record_path" >>"$record"
+if $made_prefix; then echo "folder ." >>"$record"; fi
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 mkdir -p "$prefix/share/varnelo"

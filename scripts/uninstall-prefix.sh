@@ -14,7 +14,9 @@ done <<<"$entries"
 # The deepest folders first.
 while read -r kind path; do
   if [ "$kind" = folder ]; then echo "$path"; fi
-done <<<"$entries" | awk -F/ '{ print NF "\t" $0 }' | sort -rn | cut -f2- | while read -r folder; do
-  rmdir "$prefix/$folder" 2>/dev/null || true
-done
+done <<<"$entries" | awk -F/ '{ print ($0 == "." ? 0 : NF) "\t" $0 }' | sort -rn | cut -f2- |
+  while read -r folder; do
+    if [ "$folder" = . ]; then folder=; fi # the prefix itself, when the install made it
+    rmdir "$prefix/$folder" 2>/dev/null || true
+  done
 echo "uninstall-prefix: removed Varnelo from $prefix" >&2
