@@ -7,9 +7,10 @@
 #   scripts/setup.sh remove    removes again what these installed (see below)
 # Idempotent: when every package is present it only asks dpkg and returns. While
 # apt works it prints a line for every tenth of the download and of the installation.
-# The packages it installs are written down in /var/lib/varnelo-setup/installed;
-# "remove" hands them back to apt as no longer wanted, so that apt removes them
-# and what they pulled in, but none that something else on the machine needs.
+# Every package it installs, with what apt pulls in for it, is written down in
+# /var/lib/varnelo-setup/installed; "remove" purges those of them that nothing
+# else on the machine depends on (what only suggests or recommends one does not
+# keep it), and never a package that was there before.
 set -euo pipefail
 record=/var/lib/varnelo-setup/installed
 
@@ -65,8 +66,19 @@ case ${1:-test} in
     fi
     need_root "no sudo to remove packages"
     export DEBIAN_FRONTEND=noninteractive
+    # What apt would take away once these are no longer wanted, the packages
+    # that merely suggest or recommend them not counting.
     "${as_root[@]}" apt-mark auto "${recorded[@]}" >/dev/null
-    "${as_root[@]}" apt-get autoremove --purge -y
+    unneeded=$(apt-get -s -o APT::AutoRemove::RecommendsImportant=false \
+      -o APT::AutoRemove::SuggestsImportant=false autoremove | awk '$1 == "Remv" { print $2 }')
+    targets=$(LC_ALL=C comm -12 <(printf '%s\n' "${recorded[@]}" | LC_ALL=C sort) \
+      <(LC_ALL=C sort <<<"$unneeded"))
+    if [ -n "$targets" ]; then
+      # shellcheck disable=SC2086 # one package name a word
+      "${as_root[@]}" apt-get purge -y -q $targets
+    fi
+    kept=$(LC_ALL=C comm -23 <(printf '%s\n' "${recorded[@]}" | LC_ALL=C sort) <(printf '%s\n' "$targets"))
+    [ -z "$kept" ] || echo "setup: kept, since other packages depend on them:" $kept >&2
     "${as_root[@]}" rm -rf "$(dirname "$record")"
     echo "setup: removed" >&2
     exit 0
@@ -120,8 +132,15 @@ echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]
 echo "setup: reading Debian's package lists" >&2
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq >"$log" 2>&1 || failed
+# The installed packages as apt names them: a foreign architecture's with it.
+installed() {
+  dpkg-query -W -f='${db:Status-Status} ${Package} ${Architecture}\n' |
+    awk -v native="$(dpkg --print-architecture)" '$1 == "installed" {
+      print ($3 == native || $3 == "all") ? $2 : $2 ":" $3 }' | LC_ALL=C sort
+}
+before=$(installed)
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=1 \
   "${missing[@]}" 2>>"$log" | progress >&2 || failed
 "${as_root[@]}" mkdir -p "$(dirname "$record")"
-printf '%s\n' "${missing[@]}" | "${as_root[@]}" tee -a "$record" >/dev/null
+LC_ALL=C comm -13 <(cat <<<"$before") <(installed) | "${as_root[@]}" tee -a "$record" >/dev/null
 echo "setup: done" >&2
