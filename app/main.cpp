@@ -1,9 +1,10 @@
-// Start-up: the choice of memory pages, the single-instance guard, then the
-// application, its style and title, the main window and the event loop.
+// Start-up: a set-ID start refused, the choice of memory pages, the
+// single-instance guard, then the application, its style and title, the main
+// window and the event loop.
+#include "app/HugePageRestart.h"
 #include "app/InstanceMutex.h"
 #include "app/StartupMessages.h"
 #include "ui/ApplicationTitle.h"
-#include "ui/HugePages.h"
 #include "ui/StyleManager.h"
 #include "ui/Unit1.h"
 #include "version/Version.h"
@@ -13,9 +14,18 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int, char *argv[])
 {
+    // The toolkit would end such a start with a message about a security hole
+    // in the middle of connecting to the display: say plainly what is wrong.
+    if (getuid() != geteuid() || getgid() != getegid()) {
+        std::fputs("varnelo: refusing to run set-user-ID or set-group-ID; "
+                   "start it without those permission bits\n",
+                   stderr);
+        return 1;
+    }
     varnelo::RestartWithHugePageAllocations(argv); // huge texts go in faster
     const varnelo::InstanceClaimResult guard = varnelo::ClaimInstanceMutex();
     if (guard.claim == varnelo::InstanceClaim::HeldElsewhere)

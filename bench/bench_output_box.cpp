@@ -13,9 +13,9 @@
 //   of cjk, emoji, unbroken, scripts, and the hostile ones: devanagari (one
 //   unbroken word), khmer, zerowidth, bidi, joiners, nonchars (default the
 //   first four).
+#include "app/HugePageRestart.h"
 #include "interleave/GenerateText.h"
 #include "textbox/TextBoxModel.h"
-#include "ui/HugePages.h"
 #include "ui/StyleManager.h"
 #include "ui/TextBox.h"
 #include "ui/Unit1.h"

@@ -48,7 +48,16 @@ bool OutputSink::Write(std::string_view bytes, std::string &error)
         error = (path_.empty() ? "standard output" : path_) + ": " + problem;
         return false;
     }
+    if (!bytes.empty())
+        last_ = bytes.back();
     return true;
+}
+
+bool OutputSink::EndLineOnTerminal(std::string &error)
+{
+    if (last_ == '\n' || !file_.IsTerminal())
+        return true;
+    return Write("\n", error);
 }
 
 bool OutputSink::Commit(std::string &error)

@@ -70,6 +70,8 @@ public:
 
     // The size when this is a regular file.
     std::optional<std::uint64_t> RegularFileSize() const;
+    // Whether this is a terminal (on Windows, a console).
+    bool IsTerminal() const;
 
     struct State;
 

@@ -385,6 +385,11 @@ std::optional<std::uint64_t> File::RegularFileSize() const
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+bool File::IsTerminal() const
+{
+    return isatty(state_->fd) == 1;
+}
+
 PathInfo Inspect(const std::string &path)
 {
     struct stat info {};

@@ -467,6 +467,11 @@ std::optional<std::uint64_t> File::RegularFileSize() const
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+bool File::IsTerminal() const
+{
+    return state_->console;
+}
+
 PathInfo Inspect(const std::string &path)
 {
     const std::wstring name = Wide(path);

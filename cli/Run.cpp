@@ -126,7 +126,8 @@ int Run(const RunOptions &options)
     std::size_t last = 0; // the last character's filler
     if (const auto bad = processor.Finish(processed.get(), last))
         return Fail(kBadInput, NotInterleaved(*bad));
-    if (!output.Write({reinterpret_cast<const char *>(processed.get()), last}, error))
+    if (!output.Write({reinterpret_cast<const char *>(processed.get()), last}, error) ||
+        !output.EndLineOnTerminal(error))
         return Fail(kIoFailure, error);
     if (!output.Commit(error))
         return Fail(kIoFailure, error);

@@ -1,7 +1,9 @@
-// Prints, each time its main starts, the process id, and once it goes on, the
-// tunables it sees, those it was started with, and whether a large block from
-// malloc may be backed by huge pages (the kernel's THPeligible for its mapping).
-#include "ui/HugePages.h"
+// Prints, each time its main starts, the process id, and once it goes on, its
+// name (/proc/self/comm), whether it was started with the C library's
+// huge-page setting, whether a large block from malloc may be backed by huge
+// pages (the kernel's THPeligible for its mapping), and its environment, one
+// "env" line per variable.
+#include "app/HugePageRestart.h"
 
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+extern char **environ;
 
 namespace {
 
@@ -37,6 +41,14 @@ std::string ThpEligible(const void *block)
     return "?";
 }
 
+std::string Name()
+{
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 } // namespace
 
 int main(int, char *argv[])
@@ -44,11 +56,12 @@ int main(int, char *argv[])
     std::printf("start %d\n", static_cast<int>(getpid()));
     std::fflush(stdout);
     varnelo::RestartWithHugePageAllocations(argv);
-    const char *tunables = std::getenv("GLIBC_TUNABLES");
     void *block = std::malloc(64u << 20);
-    std::printf("running %d tunables=%s started-with-hugetlb=%d thp-eligible=%s\n",
-                static_cast<int>(getpid()), tunables ? tunables : "-",
+    std::printf("running %d name=%s started-with-hugetlb=%d thp-eligible=%s\n",
+                static_cast<int>(getpid()), Name().c_str(),
                 StartedWithHugePageAllocations() ? 1 : 0, ThpEligible(block).c_str());
     std::free(block);
+    for (char **variable = environ; *variable; ++variable)
+        std::printf("env %s\n", *variable);
     return 0;
 }

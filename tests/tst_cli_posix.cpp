@@ -1,6 +1,7 @@
 // varnelo-cli where only a POSIX system can show it: the signals that end a
 // run, owners and set-ID bits (as root, with a second user), a file system
-// that refuses a mode, and a standard output the program was started without.
+// that refuses a mode, a standard output the program was started without, and
+// one that is a terminal.
 #include "interleave/Interleave.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -18,11 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -175,7 +178,103 @@ ProcessResult RunCliAs(bool asNobody, const std::string &program, const Argument
     return test::RunProcess("setpriv", withUser, options);
 }
 
+// Runs varnelo-cli with input from a file and its standard output on a
+// terminal in raw mode, which passes the bytes as written; the bytes the
+// terminal received, or nullopt if the run failed.
+std::optional<std::string> RunOnTerminal(const Arguments &arguments, const fs::path &input)
+{
+    int controller = -1;
+    int terminal = -1;
+    if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        return std::nullopt;
+    termios mode{};
+    tcgetattr(terminal, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(terminal, TCSANOW, &mode);
+    std::vector<std::string> argv = {Cli()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char *> pointers;
+    for (std::string &argument : argv)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(controller);
+        close(terminal);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        const int in = open(input.c_str(), O_RDONLY);
+        dup2(in, STDIN_FILENO);
+        dup2(terminal, STDOUT_FILENO);
+        close(controller);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    close(terminal);
+    std::string received;
+    char buffer[4096];
+    for (;;) { // EIO once the program has ended and the terminal is closed
+        const ssize_t got = read(controller, buffer, sizeof buffer);
+        if (got > 0)
+            received.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    close(controller);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return received;
+}
+
 } // namespace
+
+// On a terminal the output ends with a line break, so that the shell's prompt
+// starts on a line of its own; a pipe and a file get exactly the text's bytes.
+TEST_CASE("a line break at the end on a terminal only")
+{
+    struct Row {
+        const char *name;
+        Arguments arguments;
+        std::string input;
+    };
+    const Row rows[] = {
+        {"generated", {"--seed", "5"}, "你好\n👍🏽ab"},
+        {"restored", {"--restore"}, "a1b2"},
+        {"kept lines, ending in a line break", {"--keep-lines", "--seed", "5"}, "ab\ncd\n"},
+        {"nothing", {"--seed", "5"}, ""},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        const test::TemporaryDirectory dir;
+        WriteFile(dir / "in.txt", row.input);
+        test::ProcessOptions options;
+        options.input = row.input;
+        const ProcessResult piped = test::RunProcess(Cli(), row.arguments, options);
+        REQUIRE(piped.exitCode == 0);
+        const fs::path file = dir / "out.txt";
+        options.environment = {{"OUTPUT_FILE", file.string()}};
+        Arguments toFile = {"-c", "exec \"$0\" \"$@\" >\"$OUTPUT_FILE\"", Cli()};
+        toFile.insert(toFile.end(), row.arguments.begin(), row.arguments.end());
+        REQUIRE(test::RunProcess("/bin/sh", toFile, options).exitCode == 0);
+        CHECK(ReadFile(file) == piped.out);
+        const std::optional<std::string> shown = RunOnTerminal(row.arguments, dir / "in.txt");
+        REQUIRE(shown);
+        const bool ended = piped.out.empty() || piped.out.back() == '\n';
+        CHECK(*shown == piped.out + (ended ? "" : "\n"));
+
+        // With -o the terminal gets nothing, and the file what the pipe got.
+        Arguments toOutput = row.arguments;
+        toOutput.insert(toOutput.end(), {"-o", (dir / "o.txt").string()});
+        const std::optional<std::string> besideOutput = RunOnTerminal(toOutput, dir / "in.txt");
+        REQUIRE(besideOutput);
+        CHECK(besideOutput->empty());
+        CHECK(ReadFile(dir / "o.txt") == piped.out);
+    }
+}
 
 // A run ended by a signal leaves no temporary file behind and the target as it
 // was, and ends with that signal's usual status: every signal whose default

@@ -4,6 +4,4 @@ namespace varnelo {
 
 void AdviseHugePages(void *, std::size_t) {}
 
-void RestartWithHugePageAllocations(char *[]) {}
-
 } // namespace varnelo

@@ -1,0 +1,7 @@
+#include "app/HugePageRestart.h"
+
+namespace varnelo {
+
+void RestartWithHugePageAllocations(char *[]) {}
+
+} // namespace varnelo
