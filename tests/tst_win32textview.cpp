@@ -420,6 +420,29 @@ TEST_CASE("the caret moves over whole grapheme clusters")
         Press(box, VK_LEFT);
         CHECK(Selection(box).second == stop);
     }
+    // A selection set inside a cluster, here between the halves of a pair,
+    // starts and ends at the starts of the clusters.
+    SendMessageW(box, EM_SETSEL, 3, 9);
+    CHECK(Selection(box) == std::pair<DWORD, DWORD>(2, 6));
+}
+
+TEST_CASE("a tab reaches the next stop, eight average characters apart")
+{
+    Window window;
+    const HWND box = window.form.Memo1;
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const LONG stop = 8 * metrics.tmAveCharWidth;
+    REQUIRE(stop > 0);
+    SetWindowTextW(box, L"\tx ab\tx");
+    const LONG left = PointOf(box, 0).x;
+    CHECK(PointOf(box, 1).x - left == stop);
+    CHECK(PointOf(box, 6).x - left == stop * 2);
 }
 
 TEST_CASE("an input method composes over the caret, in the box's font")
