@@ -445,6 +445,112 @@ TEST_CASE("a tab reaches the next stop, eight average characters apart")
     CHECK(PointOf(box, 6).x - left == stop * 2);
 }
 
+namespace {
+
+// A bitmap of the box's client size in 32-bit colour, with a DC drawing into it.
+struct Picture {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    void *bits = nullptr;
+    std::size_t size = 0;
+    HGDIOBJ old = nullptr;
+    Picture(int width, int height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        old = SelectObject(dc, bitmap);
+    }
+    ~Picture()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    std::string Bytes() const
+    {
+        GdiFlush();
+        return {static_cast<const char *>(bits), size};
+    }
+};
+
+} // namespace
+
+TEST_CASE("each line is drawn as Uniscribe draws its text at the same place")
+{
+    Window window;
+    const HWND box = window.form.Memo2;
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+    RECT client{};
+    GetClientRect(box, &client);
+    struct Row {
+        const char *name;
+        std::u16string text;
+    };
+    const Row rows[] = {
+        {"thumb with a skin tone", u"a\U0001F44D\U0001F3FBb"},
+        {"flag", u"\U0001F1E8\U0001F1F3"},
+        {"e with a combining accent", u"e\u0301 x"},
+        {"Arabic", u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0628\u0628\u0628"},
+        {"Hebrew among Latin", u"ab \u05E9\u05DC\u05D5\u05DD cd"},
+        {"Devanagari", u"\u0928\u092E\u0938\u094D\u0924\u0947"},
+        {"Thai", u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35"},
+        {"CJK", u"\u4F60\u597D\u4E16\u754C"},
+        {"a joined family", u"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"tabs and lines", u"a\tb\r\n\tc"},
+    };
+    const HDC measuring = CreateCompatibleDC(nullptr);
+    const HGDIOBJ oldFont = SelectObject(measuring, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(measuring, &metrics);
+    SelectObject(measuring, oldFont);
+    DeleteDC(measuring);
+    int tab = 8 * metrics.tmAveCharWidth;
+    SCRIPT_TABDEF tabs{1, 4, &tab, 0};
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        win::SetTextViewText(box, row.text);
+        Picture shown(client.right, client.bottom);
+        SendMessageW(box, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(shown.dc), PRF_CLIENT);
+
+        // The edit control's insets: two pixels at the left, one at the top.
+        Picture expected(client.right, client.bottom);
+        FillRect(expected.dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        const HGDIOBJ old = SelectObject(expected.dc, font);
+        SetTextColor(expected.dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkMode(expected.dc, TRANSPARENT);
+        const auto lines = static_cast<std::size_t>(SendMessageW(box, EM_GETLINECOUNT, 0, 0));
+        for (std::size_t line = 0; line < lines; ++line) {
+            const std::size_t start = LineIndex(box, line);
+            std::size_t end = line + 1 < lines ? LineIndex(box, line + 1) : row.text.size();
+            while (end > start && (row.text[end - 1] == u'\r' || row.text[end - 1] == u'\n'))
+                --end;
+            if (end == start)
+                continue;
+            SCRIPT_STRING_ANALYSIS analysis = nullptr;
+            const auto length = static_cast<int>(end - start);
+            REQUIRE(SUCCEEDED(ScriptStringAnalyse(
+                expected.dc, row.text.data() + start, length, length * 3 / 2 + 16, -1,
+                SSA_GLYPHS | SSA_FALLBACK | SSA_LINK | SSA_TAB, 0, nullptr, nullptr, nullptr, &tabs,
+                nullptr, &analysis)));
+            ScriptStringOut(analysis, 2, 1 + static_cast<int>(line) * metrics.tmHeight, 0, nullptr,
+                            0, 0, FALSE);
+            ScriptStringFree(&analysis);
+        }
+        SelectObject(expected.dc, old);
+
+        Picture blank(client.right, client.bottom);
+        FillRect(blank.dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        CHECK(shown.Bytes() != blank.Bytes()); // something was drawn
+        CHECK(shown.Bytes() == expected.Bytes());
+    }
+}
+
 TEST_CASE("an input method composes over the caret, in the box's font")
 {
     Window window;

@@ -468,6 +468,8 @@ private:
     }
 
     void Paint();
+    // The text as the box shows it, into dc over the client area.
+    void DrawLines(HDC dc);
 
     HWND window_;
     EditFrame frame_;
@@ -493,7 +495,22 @@ void TextView::Paint()
     const HBITMAP bitmap = CreateCompatibleBitmap(target, std::max<LONG>(1, client.right),
                                                   std::max<LONG>(1, client.bottom));
     const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    const HGDIOBJ oldFont = SelectObject(dc, font_);
+    DrawLines(dc);
+    BitBlt(target, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+           paint.rcPaint.bottom - paint.rcPaint.top, dc, paint.rcPaint.left, paint.rcPaint.top,
+           SRCCOPY);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EndPaint(window_, &paint);
+}
+
+void TextView::DrawLines(HDC dc)
+{
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int saved = SaveDC(dc);
+    SelectObject(dc, font_);
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -520,15 +537,7 @@ void TextView::Paint()
         const ShapedLine shaped(dc, layout.LineText(line), measurer_.TabDistance());
         shaped.Draw(format.left, y, client, from, to);
     }
-
-    BitBlt(target, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
-           paint.rcPaint.bottom - paint.rcPaint.top, dc, paint.rcPaint.left, paint.rcPaint.top,
-           SRCCOPY);
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    EndPaint(window_, &paint);
+    RestoreDC(dc, saved);
 }
 
 LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -536,6 +545,9 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PAINT:
         Paint();
+        return 0;
+    case WM_PRINTCLIENT:
+        DrawLines(reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_ERASEBKGND:
         return 1;
