@@ -252,6 +252,10 @@ TEST_CASE("caret moves")
     CHECK(box.model.SelectedText() == text.substr(accent, 10));
     box.model.SetCaret(accent + 1, false); // inside a cluster: snapped to its start
     CHECK(box.model.Caret() == accent);
+    for (const std::size_t inside : {3, 4, 5}) { // also between the halves of a pair
+        box.model.SetCaret(accent + inside, false);
+        CHECK(box.model.Caret() == accent + 2);
+    }
     box.model.SetCaret(accent + 6, false);
     box.model.DeleteBackward(false);
     CHECK(box.model.Text() == text.substr(0, accent + 2) + text.substr(accent + 6));

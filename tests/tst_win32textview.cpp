@@ -1,12 +1,10 @@
-// The Windows edition's text box: its wrapping against Uniscribe's break
-// opportunities and GDI's own measurement of the lines, its edits against a
-// fresh layout, and the box in the real window driven by messages: the text
-// read back and copied, selection by keys and mouse, editing, scrolling.
+// The Windows edition's text box in the real window, driven by messages: the
+// text read back and copied, selection by keys and mouse, editing, undo and
+// redo, scrolling, another font, input methods. Its wrapping is the engine's,
+// tested in tst_textbox and tst_linebreak.
 #include "interleave/Interleave.h"
 #include "interleave/RandomSources.h"
 #include "winui/Clipboard.h"
-#include "winui/LineBreaks.h"
-#include "winui/LineLayout.h"
 #include "winui/TextMenu.h"
 #include "winui/TextView.h"
 #include "winui/Unit1.h"
@@ -22,79 +20,10 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
 using namespace varnelo;
 
 namespace {
-
-// A screen DC with the window's font, for measuring as GDI does.
-struct FontDc {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = win::CreateWindowFont(12);
-    FontDc() { SelectObject(dc, font); }
-    ~FontDc()
-    {
-        DeleteDC(dc);
-        DeleteObject(font);
-    }
-    int Width(std::u16string_view text) const
-    {
-        SIZE size{};
-        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t *>(text.data()),
-                              static_cast<int>(text.size()), &size);
-        return size.cx;
-    }
-};
-
-// A layout of text at width, finished.
-struct Laid {
-    FontDc fonts;
-    win::AdvanceCache advances{[this](std::u16string_view c) { return fonts.Width(c); }};
-    win::LineLayout layout{win::FindLineBreaks, advances};
-    Laid(std::u16string text, int width)
-    {
-        layout.SetWidth(width, 48);
-        layout.SetText(std::move(text));
-        layout.WaitUntilDone();
-    }
-    std::vector<std::size_t> Starts() const
-    {
-        std::vector<std::size_t> starts;
-        for (std::size_t line = 0; line < layout.LineCount(); ++line)
-            starts.push_back(layout.LineStart(line));
-        return starts;
-    }
-};
-
-// ScriptBreak over a whole paragraph: where a line may end.
-std::vector<bool> SoftBreaks(std::u16string_view paragraph)
-{
-    std::vector<bool> breaks(paragraph.size() + 1, false);
-    if (paragraph.empty())
-        return breaks;
-    std::vector<SCRIPT_LOGATTR> attributes(paragraph.size());
-    SCRIPT_ANALYSIS analysis{};
-    REQUIRE(
-        SUCCEEDED(ScriptBreak(reinterpret_cast<const WCHAR *>(paragraph.data()),
-                              static_cast<int>(paragraph.size()), &analysis, attributes.data())));
-    for (std::size_t at = 0; at < paragraph.size(); ++at)
-        breaks[at] = attributes[at].fSoftBreak != 0;
-    breaks[paragraph.size()] = true;
-    return breaks;
-}
-
-bool IsSpace(char16_t unit)
-{
-    return unit == u' ';
-}
-
-std::size_t InkEnd(std::u16string_view text, std::size_t from, std::size_t to)
-{
-    while (to > from && IsSpace(text[to - 1]))
-        --to;
-    return to;
-}
 
 // Mixed CJK and ASCII with spaces, as people paste it.
 std::u16string MixedText(std::size_t units, std::uint32_t seed)
@@ -113,153 +42,6 @@ std::u16string MixedText(std::size_t units, std::uint32_t seed)
     }
     return text;
 }
-
-// Checks every line of a paragraph-free text against the rules, measuring each
-// line with GetTextExtentPoint32W: a line ends where Uniscribe allows a break
-// and the next word would not fit, or, inside a word wider than the box, where
-// the next character would not fit.
-void CheckLinesAreFull(const std::u16string &text, int width)
-{
-    Laid laid(text, width);
-    const std::vector<bool> breaks = SoftBreaks(text);
-    const std::vector<std::size_t> starts = laid.Starts();
-    REQUIRE(!starts.empty());
-    CHECK(starts.front() == 0);
-    for (std::size_t line = 0; line < starts.size(); ++line) {
-        CAPTURE(line);
-        const std::size_t start = starts[line];
-        const std::size_t end = line + 1 < starts.size() ? starts[line + 1] : text.size();
-        REQUIRE(end > start);
-        const std::size_t ink = InkEnd(text, start, end);
-        const int inkWidth = laid.fonts.Width(std::u16string_view(text).substr(start, ink - start));
-        const bool single = laid.layout.NextStop(start) >= ink;
-        CHECK((inkWidth <= width || single));
-        if (end == text.size())
-            break;
-        if (breaks[end]) {
-            // The next word, without its trailing spaces, would not have fitted.
-            std::size_t next = end + 1;
-            while (next < text.size() && !breaks[next])
-                ++next;
-            const std::size_t nextInk = InkEnd(text, end, next);
-            const int withNext =
-                laid.fonts.Width(std::u16string_view(text).substr(start, nextInk - start));
-            CHECK(withNext > width);
-        } else {
-            // Cut inside a word: nothing before the cut on this line allowed a
-            // break, and one more character would not have fitted.
-            for (std::size_t at = start + 1; at < end; ++at)
-                CHECK_FALSE(breaks[at]);
-            const std::size_t more = laid.layout.NextStop(end);
-            CHECK(laid.fonts.Width(std::u16string_view(text).substr(start, more - start)) > width);
-        }
-    }
-}
-
-} // namespace
-
-TEST_CASE("lines end at Uniscribe's break opportunities and are full, as GDI measures them")
-{
-    struct Row {
-        const char *name;
-        std::u16string text;
-    };
-    const Row rows[] = {
-        {"Chinese only",
-         u"生成随机数字字母小写大写退出软件更新在线文本工具关于扫描微信二维码订制高级需求"
-         u"你好你好你好世界世界世界"},
-        {"English words", u"The quick brown fox jumps over the lazy dog and keeps on running "
-                          u"through the field until the sun goes down behind the hills"},
-        {"one long token",
-         u"averyveryveryverylongtokenwithoutanybreakopportunityatallthatgoesonandonandonand"
-         u"onandonforeverandeverxyz"},
-        {"mixed, as generated", u"你7好3，9你1好0，2a8b5 6c4d9生2成0随1机7数4字8"
-                                u"你7好3，9你1好0，2a8b5 6c4d9生2成0随1机7数4字8"},
-        {"emoji between words", u"smile \U0001F600 grin \U0001F601\U0001F602 wink \U0001F609"
-                                u" laugh \U0001F606 cry \U0001F622 and \U0001F44D ok"},
-        {"runs of spaces", u"a          b                    c     d                         "
-                           u"                      e f          g                   h"},
-        {"punctuation and brackets", u"（你好）「世界」“引号”《书名》——破折号……省略号；分号：冒号！"
-                                     u"问号？(a) [b] {c} \"d\" 'e' 1,234.56 $7 8% 9-10"},
-        {"random mix", MixedText(3000, 7)},
-    };
-    for (const Row &row : rows) {
-        for (const int width : {37, 100, 251, 474}) {
-            CAPTURE(row.name);
-            CAPTURE(width);
-            CheckLinesAreFull(row.text, width);
-        }
-    }
-}
-
-TEST_CASE("a long text laid out on two threads gives every line of the rules")
-{
-    // Large enough for the background threads, and mixed with one word wider
-    // than the box and a run of spaces crossing block boundaries.
-    std::u16string text = MixedText(150000, 11);
-    text.replace(70000, 300, std::u16string(300, u'x'));
-    text.replace(90000, 600, std::u16string(600, u' '));
-    CheckLinesAreFull(text, 474);
-}
-
-TEST_CASE("line breaks in the text start new lines, and the lines between them wrap")
-{
-    struct Row {
-        const char *name;
-        std::u16string text;
-        std::vector<std::size_t> lineBreakEnds; // where a line must start
-    };
-    const Row rows[] = {
-        {"CRLF", u"ab\r\ncd", {4}},
-        {"LF and CR alone", u"ab\ncd\ref", {3, 6}},
-        {"empty lines", u"\r\n\r\nx", {2, 4}},
-        {"ends with a line break", u"abc\r\n", {5}},
-    };
-    for (const Row &row : rows) {
-        CAPTURE(row.name);
-        Laid laid(row.text, 474);
-        const std::vector<std::size_t> starts = laid.Starts();
-        std::vector<std::size_t> expected{0};
-        expected.insert(expected.end(), row.lineBreakEnds.begin(), row.lineBreakEnds.end());
-        CHECK(starts == expected);
-        for (std::size_t line = 0; line + 1 < starts.size(); ++line) {
-            const std::size_t end = laid.layout.LineEnd(line);
-            CHECK((row.text[end] == u'\r' || row.text[end] == u'\n'));
-        }
-    }
-}
-
-TEST_CASE("after edits the lines are those of a fresh layout of the same text")
-{
-    struct Row {
-        const char *name;
-        std::size_t size;
-        std::uint32_t seed;
-    };
-    const Row rows[] = {{"short text", 2000, 3}, {"text for the threads", 200000, 5}};
-    for (const Row &row : rows) {
-        CAPTURE(row.name);
-        std::mt19937 random(row.seed);
-        Laid edited(MixedText(row.size, row.seed), 251);
-        std::u16string text = edited.layout.Text();
-        const std::u16string pieces[] = {u"",     u"x",          u"你好",           u" ",
-                                         u"\r\n", u"\U0001F600", MixedText(5000, 9)};
-        for (int step = 0; step < 24; ++step) {
-            CAPTURE(step);
-            const std::size_t from = random() % (text.size() + 1);
-            const std::size_t to = std::min(text.size(), from + random() % 40);
-            const std::u16string &with = pieces[random() % std::size(pieces)];
-            text.replace(from, to - from, with);
-            edited.layout.Replace(from, to, with);
-            edited.layout.WaitUntilDone();
-            REQUIRE(edited.layout.Text() == text);
-            const Laid fresh(text, 251);
-            CHECK(edited.Starts() == fresh.Starts());
-        }
-    }
-}
-
-namespace {
 
 struct Window {
     TForm1 form{GetModuleHandleW(nullptr)};
@@ -318,6 +100,25 @@ void Mouse(HWND box, UINT message, POINT at, WPARAM keys = 0)
 std::size_t LineIndex(HWND box, std::size_t line)
 {
     return static_cast<std::size_t>(SendMessageW(box, EM_LINEINDEX, line, 0));
+}
+
+// The width Uniscribe gives text shaped as one run in font, with fallback.
+int ShapedWidth(HFONT font, std::u16string_view text)
+{
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SCRIPT_STRING_ANALYSIS analysis = nullptr;
+    const auto length = static_cast<int>(text.size());
+    int width = -1;
+    if (SUCCEEDED(ScriptStringAnalyse(dc, text.data(), length, length * 3 / 2 + 16, -1,
+                                      SSA_GLYPHS | SSA_FALLBACK | SSA_LINK, 0, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, &analysis))) {
+        width = ScriptString_pSize(analysis)->cx;
+        ScriptStringFree(&analysis);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return width;
 }
 
 } // namespace
@@ -386,6 +187,12 @@ TEST_CASE("keys move the caret and, with Shift, extend the selection")
         {"Shift+Left", VK_LEFT, true, false, size - 1, size},
         {"Ctrl+Home", VK_HOME, false, true, 0, 0},
         {"Shift+PgDn", VK_NEXT, true, false, 0, 0},
+        {"Ctrl+Home again", VK_HOME, false, true, 0, 0},
+        // A word move takes a run of letters (or punctuation) and the spaces
+        // or line breaks after it.
+        {"Ctrl+Right", VK_RIGHT, false, true, 4, 4},
+        {"Ctrl+Right over the line break", VK_RIGHT, false, true, line1, line1},
+        {"Ctrl+Shift+Left", VK_LEFT, true, true, 4, line1},
         {"Ctrl+A", 'A', false, true, 0, size},
     };
     SendMessageW(box, EM_SETSEL, 0, 0);
@@ -458,6 +265,14 @@ TEST_CASE("typing, deleting, pasting and undo edit the box; generate replaces it
         {"Enter types a line break", [](HWND b) { Type(b, u"\r"); }, u"hello 世\r\n", 9},
         {"Ctrl+Z takes the typing back", [](HWND b) { Press(b, 'Z', false, true); }, u"hello 世",
          7},
+        {"Ctrl+Y types it again", [](HWND b) { Press(b, 'Y', false, true); }, u"hello 世\r\n", 9},
+        {"Ctrl+Z twice takes the backspace back too",
+         [](HWND b) {
+             Press(b, 'Z', false, true);
+             Press(b, 'Z', false, true);
+         },
+         u"hello 世界", 8},
+        {"Ctrl+Y deletes again", [](HWND b) { Press(b, 'Y', false, true); }, u"hello 世", 7},
         {"delete after Home",
          [](HWND b) {
              Press(b, VK_HOME);
@@ -569,11 +384,11 @@ TEST_CASE("another font is measured again, also while a long text is being laid 
     DeleteObject(larger);
 }
 
-TEST_CASE("a character typed as two halves of a pair takes its own width")
+TEST_CASE("a character typed as two halves of a pair takes its width as Uniscribe shapes it")
 {
     Window window;
     const HWND box = window.form.Memo2;
-    const FontDc fonts;
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
     struct Row {
         const char *name;
         std::u16string typed;
@@ -584,8 +399,155 @@ TEST_CASE("a character typed as two halves of a pair takes its own width")
         SetWindowTextW(box, L"ab");
         SendMessageW(box, EM_SETSEL, 1, 1);
         Type(box, row.typed);
-        CHECK(PointOf(box, 3).x - PointOf(box, 1).x == fonts.Width(row.typed));
-        CHECK(fonts.Width(row.typed) > 0);
+        CHECK(PointOf(box, 3).x - PointOf(box, 1).x == ShapedWidth(font, row.typed));
+        CHECK(ShapedWidth(font, row.typed) > 0);
+    }
+}
+
+TEST_CASE("the caret moves over whole grapheme clusters")
+{
+    Window window;
+    const HWND box = window.form.Memo1;
+    // e with a combining acute, a thumb with a skin tone, a flag, an x.
+    const std::u16string text = u"e\u0301\U0001F44D\U0001F3FB\U0001F1E8\U0001F1F3x";
+    SetWindowTextW(box, reinterpret_cast<const wchar_t *>(text.c_str()));
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    for (const DWORD stop : {2u, 6u, 10u, 11u}) {
+        Press(box, VK_RIGHT);
+        CHECK(Selection(box).second == stop);
+    }
+    for (const DWORD stop : {10u, 6u, 2u, 0u}) {
+        Press(box, VK_LEFT);
+        CHECK(Selection(box).second == stop);
+    }
+    // A selection set inside a cluster, here between the halves of a pair,
+    // starts and ends at the starts of the clusters.
+    SendMessageW(box, EM_SETSEL, 3, 9);
+    CHECK(Selection(box) == std::pair<DWORD, DWORD>(2, 6));
+}
+
+TEST_CASE("a tab reaches the next stop, eight average characters apart")
+{
+    Window window;
+    const HWND box = window.form.Memo1;
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const LONG stop = 8 * metrics.tmAveCharWidth;
+    REQUIRE(stop > 0);
+    SetWindowTextW(box, L"\tx ab\tx");
+    const LONG left = PointOf(box, 0).x;
+    CHECK(PointOf(box, 1).x - left == stop);
+    CHECK(PointOf(box, 6).x - left == stop * 2);
+}
+
+namespace {
+
+// A bitmap of the box's client size in 32-bit colour, with a DC drawing into it.
+struct Picture {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    void *bits = nullptr;
+    std::size_t size = 0;
+    HGDIOBJ old = nullptr;
+    Picture(int width, int height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        old = SelectObject(dc, bitmap);
+    }
+    ~Picture()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    std::string Bytes() const
+    {
+        GdiFlush();
+        return {static_cast<const char *>(bits), size};
+    }
+};
+
+} // namespace
+
+TEST_CASE("each line is drawn as Uniscribe draws its text at the same place")
+{
+    Window window;
+    const HWND box = window.form.Memo2;
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+    RECT client{};
+    GetClientRect(box, &client);
+    struct Row {
+        const char *name;
+        std::u16string text;
+    };
+    const Row rows[] = {
+        {"thumb with a skin tone", u"a\U0001F44D\U0001F3FBb"},
+        {"flag", u"\U0001F1E8\U0001F1F3"},
+        {"e with a combining accent", u"e\u0301 x"},
+        {"Arabic", u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0628\u0628\u0628"},
+        {"Hebrew among Latin", u"ab \u05E9\u05DC\u05D5\u05DD cd"},
+        {"Devanagari", u"\u0928\u092E\u0938\u094D\u0924\u0947"},
+        {"Thai", u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35"},
+        {"CJK", u"\u4F60\u597D\u4E16\u754C"},
+        {"a joined family", u"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"tabs and lines", u"a\tb\r\n\tc"},
+    };
+    const HDC measuring = CreateCompatibleDC(nullptr);
+    const HGDIOBJ oldFont = SelectObject(measuring, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(measuring, &metrics);
+    SelectObject(measuring, oldFont);
+    DeleteDC(measuring);
+    int tab = 8 * metrics.tmAveCharWidth;
+    SCRIPT_TABDEF tabs{1, 4, &tab, 0};
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        win::SetTextViewText(box, row.text);
+        Picture shown(client.right, client.bottom);
+        SendMessageW(box, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(shown.dc), PRF_CLIENT);
+
+        // The edit control's insets: two pixels at the left, one at the top.
+        Picture expected(client.right, client.bottom);
+        FillRect(expected.dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        const HGDIOBJ old = SelectObject(expected.dc, font);
+        SetTextColor(expected.dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkMode(expected.dc, TRANSPARENT);
+        const auto lines = static_cast<std::size_t>(SendMessageW(box, EM_GETLINECOUNT, 0, 0));
+        for (std::size_t line = 0; line < lines; ++line) {
+            const std::size_t start = LineIndex(box, line);
+            std::size_t end = line + 1 < lines ? LineIndex(box, line + 1) : row.text.size();
+            while (end > start && (row.text[end - 1] == u'\r' || row.text[end - 1] == u'\n'))
+                --end;
+            if (end == start)
+                continue;
+            SCRIPT_STRING_ANALYSIS analysis = nullptr;
+            const auto length = static_cast<int>(end - start);
+            REQUIRE(SUCCEEDED(ScriptStringAnalyse(
+                expected.dc, row.text.data() + start, length, length * 3 / 2 + 16, -1,
+                SSA_GLYPHS | SSA_FALLBACK | SSA_LINK | SSA_TAB, 0, nullptr, nullptr, nullptr, &tabs,
+                nullptr, &analysis)));
+            ScriptStringOut(analysis, 2, 1 + static_cast<int>(line) * metrics.tmHeight, 0, nullptr,
+                            0, 0, FALSE);
+            ScriptStringFree(&analysis);
+        }
+        SelectObject(expected.dc, old);
+
+        Picture blank(client.right, client.bottom);
+        FillRect(blank.dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        CHECK(shown.Bytes() != blank.Bytes()); // something was drawn
+        CHECK(shown.Bytes() == expected.Bytes());
     }
 }
 
@@ -627,12 +589,13 @@ TEST_CASE("a letter typed in the context menu chooses the entry it marks")
         wchar_t letter;
         int position; // -1: none
     };
-    const Row rows[] = {{L'c', 3}, {L'C', 3}, {L'a', 7}, {L'p', -1}, {L'x', -1}, {L'u', 0}};
+    const Row rows[] = {{L'c', 4},  {L'C', 4}, {L'a', 8}, {L'p', -1},
+                        {L'x', -1}, {L'u', 0}, {L'r', 1}, {L'R', 1}};
     const HMENU menu = CreatePopupMenu();
     const win::MenuEntry entries[] = {
-        {1, L"撤消(&U)", true}, {0, nullptr, false},     {2, L"剪切(&T)", true},
-        {3, L"复制(&C)", true}, {4, L"粘贴(&P)", false}, {5, L"删除(&D)", true},
-        {0, nullptr, false},    {6, L"全选(&A)", true},
+        {1, L"撤消(&U)", true}, {7, L"重做(&R)", true}, {0, nullptr, false},
+        {2, L"剪切(&T)", true}, {3, L"复制(&C)", true}, {4, L"粘贴(&P)", false},
+        {5, L"删除(&D)", true}, {0, nullptr, false},    {6, L"全选(&A)", true},
     };
     for (const win::MenuEntry &entry : entries) {
         if (entry.command == 0)

@@ -71,6 +71,11 @@ std::size_t TextBoxModel::PreviousBoundary(std::size_t position)
     if (position == 0)
         return 0;
     position = std::min(position, storage_.Size());
+    // Between the halves of a pair: the text up to there would end in a lone
+    // high half, a cluster of its own; the whole pair is looked at instead.
+    if (position < storage_.Size() && IsLowSurrogate(storage_.At(position)) &&
+        IsHighSurrogate(storage_.At(position - 1)))
+        ++position;
     const std::size_t line = layout_.LineOf(position - 1);
     const std::size_t start = layout_.LineStartOf(line);
     const std::u16string text = storage_.Text(start, position);

@@ -95,6 +95,8 @@ public:
     bool CanRedo() const { return storage_.History().CanRedo(); }
     bool Undo();
     bool Redo();
+    // Forgets every undo and redo step (the edit control's EM_EMPTYUNDOBUFFER).
+    void ForgetUndo() { storage_.History().Clear(); }
 
     // Cluster boundaries around position (itself a boundary or not).
     std::size_t NextBoundary(std::size_t position);

@@ -1,5 +1,7 @@
 #include "winui/ControlParent.h"
 
+#include "winui/WindowClass.h"
+
 #include <commctrl.h>
 
 namespace varnelo::win {
@@ -53,19 +55,11 @@ LRESULT CALLBACK ForwardingSubclass(HWND window, UINT message, WPARAM wParam, LP
 
 const wchar_t *TabSheetClassName(HINSTANCE instance)
 {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof(existing);
-    if (!GetClassInfoExW(instance, kTabSheetClass, &existing)) {
-        WNDCLASSEXW sheet{};
-        sheet.cbSize = sizeof(sheet);
+    return RegisterClassIfMissing(instance, kTabSheetClass, [](WNDCLASSEXW &sheet) {
         sheet.lpfnWndProc = TabSheetProc;
-        sheet.hInstance = instance;
         sheet.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
         sheet.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        sheet.lpszClassName = kTabSheetClass;
-        RegisterClassExW(&sheet);
-    }
-    return kTabSheetClass;
+    });
 }
 
 void ForwardNotifications(HWND container)

@@ -1,34 +1,41 @@
 #include "winui/TextView.h"
 
+#include "textbox/TextBoxModel.h"
 #include "winui/Clipboard.h"
 #include "winui/EditFrame.h"
 #include "winui/InputMethod.h"
-#include "winui/LineBreaks.h"
-#include "winui/LineLayout.h"
+#include "winui/ShapedLine.h"
 #include "winui/TextMenu.h"
+#include "winui/UniscribeMeasurer.h"
+#include "winui/WindowClass.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
-#include <vector>
+#include <chrono>
+#include <cmath>
 
 namespace varnelo::win {
 namespace {
+
+using textbox::CaretMove;
+using textbox::EditKind;
 
 constexpr wchar_t kClassName[] = L"VarneloTextView";
 // Where the edit control puts its text: a pixel of margin inside a pixel of gap.
 constexpr int kLeftInset = 2;
 constexpr int kTopInset = 1;
 constexpr int kRightInset = 2;
-// A note from the layout thread: more lines are known.
-constexpr UINT kLayoutProgress = WM_USER + 0x200;
 constexpr UINT_PTR kDragTimer = 1;
-constexpr UINT_PTR kContinueTimer = 2;
+constexpr UINT_PTR kLayoutTimer = 2;
+// The background layout: steps of this many units, for about this long per
+// timer message, so that input and painting come in between.
+constexpr std::size_t kLayoutStepUnits = 20000;
+constexpr std::chrono::milliseconds kLayoutSlice{12};
 
 enum MenuCommand : UINT {
     kUndo = 1,
+    kRedo,
     kCut,
     kCopy,
     kPaste,
@@ -43,22 +50,10 @@ std::u16string_view Units(const wchar_t *text)
 
 class TextView {
 public:
-    explicit TextView(HWND window)
-        : window_(window), frame_(window),
-          advances_([this](std::u16string_view character) { return Measure(character); }),
-          layout_(FindLineBreaks, advances_)
+    explicit TextView(HWND window) : window_(window), frame_(window), model_(measurer_)
     {
-        measureDc_ = CreateCompatibleDC(nullptr);
         SetFont(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-        // The window's thread comes first: it draws what the layout has.
-        layout_.SetThreadStart(
-            [] { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); });
-        layout_.SetProgressCallback([this] {
-            if (!progressPosted_.exchange(true))
-                PostMessageW(window_, kLayoutProgress, 0, 0);
-        });
     }
-    ~TextView() { DeleteDC(measureDc_); }
     TextView(const TextView &) = delete;
     TextView &operator=(const TextView &) = delete;
 
@@ -66,42 +61,29 @@ public:
 
     void SetText(std::u16string text)
     {
-        layout_.SetText(std::move(text));
-        anchor_ = caret_ = 0;
-        caretAtEnd_ = false;
+        model_.SetText(std::move(text));
         top_ = 0;
-        goalX_ = -1;
-        undo_ = {};
-        ShowFirstScreen();
+        ShowLines();
     }
-    const std::u16string &Text() const { return layout_.Text(); }
+    std::u16string_view Text() { return model_.ContiguousText(); }
 
 private:
-    struct Undo {
-        bool valid = false;
-        std::size_t position = 0;
-        std::u16string removed;
-        std::size_t inserted = 0;
-        bool typing = false; // the record grows while the user types on
-    };
-
-    int Measure(std::u16string_view character) const
-    {
-        SIZE size{};
-        GetTextExtentPoint32W(measureDc_, reinterpret_cast<const wchar_t *>(character.data()),
-                              static_cast<int>(character.size()), &size);
-        return size.cx;
-    }
+    textbox::WrapLayout &Layout() { return model_.Layout(); }
 
     void SetFont(HFONT font)
     {
         font_ = font;
-        SelectObject(measureDc_, font_);
+        measurer_.SetFont(font);
+        const HDC dc = CreateCompatibleDC(nullptr);
+        const HGDIOBJ old = SelectObject(dc, font);
         TEXTMETRICW metrics{};
-        GetTextMetricsW(measureDc_, &metrics);
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        DeleteDC(dc);
         lineHeight_ = std::max<int>(1, metrics.tmHeight);
-        tabWidth_ = std::max<int>(1, 8 * metrics.tmAveCharWidth);
-        layout_.Remeasure();
+        // Tab stops every eight average characters, as the edit control's.
+        measurer_.SetTabDistance(std::max<int>(1, 8 * metrics.tmAveCharWidth));
+        model_.Widths().Clear();
         Resize();
     }
 
@@ -121,35 +103,40 @@ private:
     void Resize()
     {
         const RECT format = FormatRect();
-        layout_.SetWidth(format.right - format.left, tabWidth_);
-        ShowFirstScreen();
+        Layout().SetWidth(format.right - format.left, measurer_.TabDistance());
+        model_.SetPageLines(static_cast<std::size_t>(VisibleLines()));
+        ShowLines();
     }
 
     // The lines in view are laid out before anything is drawn; the rest
-    // follows once they are (a timer comes after painting).
-    void ShowFirstScreen()
+    // follows in timer steps on this thread, between input and painting.
+    void ShowLines()
     {
-        layout_.WaitForLines(top_ + static_cast<std::size_t>(VisibleLines()) + 2);
+        top_ = std::min(top_, MaxTop());
+        Layout().LineStartOf(top_ + static_cast<std::size_t>(VisibleLines()) + 1);
         UpdateScrollBar();
         UpdateCaret();
         InvalidateRect(window_, nullptr, FALSE);
-        ContinueLater();
+        if (!Layout().Done())
+            SetTimer(window_, kLayoutTimer, USER_TIMER_MINIMUM, nullptr);
     }
-    void ContinueLater()
+    void LayOutMore()
     {
-        if (layout_.Waiting())
-            SetTimer(window_, kContinueTimer, USER_TIMER_MINIMUM, nullptr);
+        const auto until = std::chrono::steady_clock::now() + kLayoutSlice;
+        bool done = false;
+        do
+            done = Layout().LayOutMore(kLayoutStepUnits);
+        while (!done && std::chrono::steady_clock::now() < until);
+        if (done)
+            KillTimer(window_, kLayoutTimer);
+        UpdateScrollBar();
     }
 
     bool ReadOnly() const { return (GetWindowLongPtrW(window_, GWL_STYLE) & ES_READONLY) != 0; }
-    std::size_t SelectionStart() const { return std::min(anchor_, caret_); }
-    std::size_t SelectionEnd() const { return std::max(anchor_, caret_); }
-    bool HasSelection() const { return anchor_ != caret_; }
 
-    std::size_t LineCountSoFar() const { return layout_.EstimatedLines(); }
-    std::size_t MaxTop() const
+    std::size_t MaxTop()
     {
-        const std::size_t lines = LineCountSoFar();
+        const std::size_t lines = Layout().EstimatedLines();
         const auto visible = static_cast<std::size_t>(VisibleLines());
         return lines > visible ? lines - visible : 0;
     }
@@ -160,7 +147,8 @@ private:
         info.cbSize = sizeof(info);
         info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
         info.nMin = 0;
-        info.nMax = static_cast<int>(std::max<std::size_t>(LineCountSoFar(), 1) - 1);
+        info.nMax = static_cast<int>(std::min<std::size_t>(
+            std::max<std::size_t>(Layout().EstimatedLines(), 1) - 1, 0x7FFFFFFF));
         info.nPage = static_cast<UINT>(VisibleLines());
         info.nPos = static_cast<int>(top_);
         if (info.nMax == shownScroll_.nMax && info.nPage == shownScroll_.nPage &&
@@ -178,9 +166,7 @@ private:
         if (top == top_)
             return;
         top_ = top;
-        UpdateScrollBar();
-        UpdateCaret();
-        InvalidateRect(window_, nullptr, FALSE);
+        ShowLines();
     }
     void ScrollBy(long long lines)
     {
@@ -188,26 +174,33 @@ private:
         ScrollTo(target < 0 ? 0 : static_cast<std::size_t>(target));
     }
 
-    std::size_t CaretLine() const { return layout_.LineOf(caret_, caretAtEnd_); }
+    // Where position is drawn on line, in client coordinates.
+    POINT PointOf(std::size_t position, std::size_t line)
+    {
+        const RECT format = FormatRect();
+        const long long y =
+            format.top +
+            (static_cast<long long>(line) - static_cast<long long>(top_)) * lineHeight_;
+        const auto x = static_cast<long long>(std::lround(model_.XOf(position, line)));
+        return {static_cast<LONG>(std::clamp(format.left + x, -32768LL, 32767LL)),
+                static_cast<LONG>(std::clamp(y, -32768LL, 32767LL))};
+    }
 
     void UpdateCaret()
     {
         if (GetFocus() != window_)
             return;
-        const std::size_t line = CaretLine();
-        const RECT format = FormatRect();
-        int x = -10000, y = -10000;
-        if (line >= top_ && line < top_ + static_cast<std::size_t>(VisibleLines()) + 1) {
-            x = format.left + layout_.XOf(line, caret_);
-            y = format.top + static_cast<int>(line - top_) * lineHeight_;
-        }
-        SetCaretPos(x, y);
-        PlaceComposition(window_, {x, y});
+        const std::size_t line = model_.CaretLine();
+        POINT at{-10000, -10000};
+        if (line >= top_ && line <= top_ + static_cast<std::size_t>(VisibleLines()))
+            at = PointOf(model_.Caret(), line);
+        SetCaretPos(at.x, at.y);
+        PlaceComposition(window_, at);
     }
 
     void ScrollCaretIntoView()
     {
-        const std::size_t line = CaretLine();
+        const std::size_t line = model_.CaretLine();
         const auto visible = static_cast<std::size_t>(VisibleLines());
         if (line < top_)
             ScrollTo(line);
@@ -215,28 +208,11 @@ private:
             ScrollTo(line - visible + 1);
     }
 
-    // Moves the caret; extend keeps the anchor where it is.
-    void MoveCaret(std::size_t position, bool extend, bool atEnd = false, bool keepGoal = false)
+    // After the caret or the selection moved.
+    void CaretMoved(bool scroll = true)
     {
-        position = std::min(position, Text().size());
-        caret_ = position;
-        caretAtEnd_ = atEnd;
-        if (!extend)
-            anchor_ = position;
-        if (!keepGoal)
-            goalX_ = -1;
-        ScrollCaretIntoView();
-        UpdateCaret();
-        InvalidateRect(window_, nullptr, FALSE);
-    }
-
-    void SetSelection(std::size_t anchor, std::size_t caret)
-    {
-        const std::size_t size = Text().size();
-        anchor_ = std::min(anchor, size);
-        caret_ = std::min(caret, size);
-        caretAtEnd_ = false;
-        goalX_ = -1;
+        if (scroll)
+            ScrollCaretIntoView();
         UpdateCaret();
         InvalidateRect(window_, nullptr, FALSE);
     }
@@ -249,150 +225,87 @@ private:
                          reinterpret_cast<LPARAM>(window_));
     }
 
-    // Replaces the selection with text; the caret ends after it.
-    void ReplaceSelection(std::u16string_view with, bool canUndo, bool typing = false)
+    // After the text changed by an edit.
+    void Edited()
     {
-        const std::size_t from = SelectionStart();
-        const std::size_t to = SelectionEnd();
-        if (from == to && with.empty())
-            return;
-        if (canUndo) {
-            const bool grows = typing && undo_.valid && undo_.typing && from == to &&
-                               undo_.position + undo_.inserted == from;
-            if (grows) {
-                undo_.inserted += with.size();
-            } else {
-                undo_.valid = true;
-                undo_.position = from;
-                undo_.removed.assign(Text(), from, to - from);
-                undo_.inserted = with.size();
-                undo_.typing = typing;
-            }
-        }
-        layout_.Replace(from, to, with);
         modified_ = true;
-        anchor_ = caret_ = from + with.size();
-        caretAtEnd_ = false;
-        goalX_ = -1;
-        ShowFirstScreenAroundCaret();
+        ScrollCaretIntoView();
+        ShowLines();
         Notify(EN_CHANGE);
     }
 
-    void ShowFirstScreenAroundCaret()
+    void Insert(std::u16string_view text, EditKind kind = EditKind::Other)
     {
-        ScrollCaretIntoView();
-        top_ = std::min(top_, MaxTop());
-        UpdateScrollBar();
-        UpdateCaret();
-        InvalidateRect(window_, nullptr, FALSE);
-        ContinueLater();
-    }
-
-    void UndoLast()
-    {
-        if (!undo_.valid || ReadOnly())
+        if (text.empty() && !model_.HasSelection())
             return;
-        const std::size_t from = std::min(undo_.position, Text().size());
-        const std::size_t to = std::min(from + undo_.inserted, Text().size());
-        Undo redo;
-        redo.valid = true;
-        redo.position = from;
-        redo.removed.assign(Text(), from, to - from);
-        redo.inserted = undo_.removed.size();
-        anchor_ = from;
-        caret_ = to;
-        const std::u16string removed = std::move(undo_.removed);
-        ReplaceSelection(removed, false);
-        anchor_ = from;
-        caret_ = from + removed.size();
-        undo_ = std::move(redo);
-        UpdateCaret();
-        InvalidateRect(window_, nullptr, FALSE);
+        model_.Insert(text, kind);
+        Edited();
     }
 
-    void Copy() const
+    void Undo()
     {
-        if (HasSelection())
-            CopyToClipboard(window_, std::u16string_view(Text()).substr(
-                                         SelectionStart(), SelectionEnd() - SelectionStart()));
+        if (!ReadOnly() && model_.Undo())
+            Edited();
+    }
+    void Redo()
+    {
+        if (!ReadOnly() && model_.Redo())
+            Edited();
+    }
+
+    void Copy()
+    {
+        if (model_.HasSelection())
+            CopyToClipboard(window_, model_.SelectedText());
     }
     void Cut()
     {
-        if (ReadOnly() || !HasSelection())
+        if (ReadOnly() || !model_.HasSelection())
             return;
         Copy();
-        ReplaceSelection({}, true);
+        Insert({});
     }
     void Paste()
     {
         if (ReadOnly())
             return;
         if (const std::optional<std::u16string> text = ClipboardText(window_))
-            ReplaceSelection(*text, true);
+            Insert(*text);
     }
     void Clear()
     {
-        if (!ReadOnly() && HasSelection())
-            ReplaceSelection({}, true);
+        if (!ReadOnly() && model_.HasSelection())
+            Insert({});
     }
-    void SelectAll() { SetSelection(0, Text().size()); }
-
-    // The word around position within its line: the text between two break
-    // opportunities, without the spaces after it.
-    void SelectWordAt(std::size_t position)
+    void SelectAll()
     {
-        const std::size_t line = layout_.LineOf(position);
-        const std::size_t start = layout_.LineStart(line);
-        const std::size_t end = layout_.LineEnd(line);
-        if (start == end)
-            return SetSelection(start, start);
-        position = std::min(position, end - 1);
-        std::size_t from = position;
-        while (from > start && !layout_.IsSoftBreak(from))
-            --from;
-        std::size_t to = position + 1;
-        while (to < end && !layout_.IsSoftBreak(to))
-            ++to;
-        const std::u16string &text = Text();
-        std::size_t inkEnd = to;
-        while (inkEnd > from && (text[inkEnd - 1] == u' ' || text[inkEnd - 1] == u'\t'))
-            --inkEnd;
-        SetSelection(from, inkEnd > from ? inkEnd : to);
+        model_.SelectAll();
+        CaretMoved(false);
     }
 
-    std::size_t PreviousWord(std::size_t position) const
+    void Move(CaretMove move, bool extend)
     {
-        const std::u16string &text = Text();
-        position = layout_.PreviousStop(position);
-        while (position > 0 && (text[position] == u' ' || text[position] == u'\t'))
-            position = layout_.PreviousStop(position);
-        while (position > 0 && !layout_.IsSoftBreak(position))
-            position = layout_.PreviousStop(position);
-        return position;
-    }
-    std::size_t NextWord(std::size_t position) const
-    {
-        const std::size_t size = Text().size();
-        position = layout_.NextStop(position);
-        while (position < size && !layout_.IsSoftBreak(position))
-            position = layout_.NextStop(position);
-        return position;
+        model_.Move(move, extend);
+        CaretMoved();
     }
 
-    // The position under a point of the client area, and whether it stands at
-    // the end of a wrapped line.
-    std::size_t PositionAt(int x, int y, bool &atEnd) const
+    // The line under y (client coordinates), among those laid out.
+    std::size_t LineAt(int y)
     {
         const RECT format = FormatRect();
-        long long row =
+        const long long row =
             static_cast<long long>(top_) + (y >= format.top ? (y - format.top) / lineHeight_ : -1);
-        row = std::max(0LL, row);
-        auto line = static_cast<std::size_t>(row);
-        layout_.WaitForLines(line + 2);
-        line = std::min(line, layout_.KnownLines() - 1);
-        const std::size_t position = layout_.PositionAt(line, x - format.left);
-        atEnd = position == layout_.LineEnd(line) && line + 1 < layout_.KnownLines() &&
-                layout_.LineStart(line + 1) == position;
+        return static_cast<std::size_t>(std::max(0LL, row));
+    }
+
+    // The position under a point of the client area, and whether it ends a
+    // wrapped line there (then the caret stays on that line).
+    std::size_t PositionAt(int x, int y, bool &atLineEnd)
+    {
+        const std::size_t line = LineAt(y);
+        const std::size_t position = model_.PositionAt(line, x - FormatRect().left);
+        atLineEnd = position < model_.Size() && position == Layout().LineEnd(line) &&
+                    position == Layout().LineLimit(line);
         return position;
     }
 
@@ -400,53 +313,34 @@ private:
     {
         const bool shift = GetKeyState(VK_SHIFT) < 0;
         const bool control = GetKeyState(VK_CONTROL) < 0;
-        const std::size_t size = Text().size();
         switch (key) {
         case VK_LEFT:
-            if (HasSelection() && !shift)
-                return MoveCaret(SelectionStart(), false);
-            return MoveCaret(control ? PreviousWord(caret_) : layout_.PreviousStop(caret_), shift);
+            return Move(control ? CaretMove::PreviousWord : CaretMove::PreviousCluster, shift);
         case VK_RIGHT:
-            if (HasSelection() && !shift)
-                return MoveCaret(SelectionEnd(), false);
-            return MoveCaret(control ? NextWord(caret_) : layout_.NextStop(caret_), shift);
+            return Move(control ? CaretMove::NextWord : CaretMove::NextCluster, shift);
         case VK_UP:
+            return Move(CaretMove::LineUp, shift);
         case VK_DOWN:
+            return Move(CaretMove::LineDown, shift);
         case VK_PRIOR:
         case VK_NEXT: {
-            const std::size_t line = CaretLine();
-            const long long step = key == VK_UP      ? -1
-                                   : key == VK_DOWN  ? 1
-                                   : key == VK_PRIOR ? -VisibleLines()
-                                                     : VisibleLines();
-            if (goalX_ < 0)
-                goalX_ = layout_.XOf(line, caret_);
-            layout_.WaitForLines(line + static_cast<std::size_t>(std::max(0LL, step)) + 2);
-            const long long last = static_cast<long long>(layout_.KnownLines()) - 1;
-            const auto target = static_cast<std::size_t>(
-                std::clamp(static_cast<long long>(line) + step, 0LL, std::max(0LL, last)));
-            if (key == VK_PRIOR || key == VK_NEXT)
-                ScrollBy(static_cast<long long>(target) - static_cast<long long>(line));
-            const std::size_t position = layout_.PositionAt(target, goalX_);
-            const bool atEnd = position == layout_.LineEnd(target) && position != size &&
-                               target + 1 < layout_.KnownLines() &&
-                               layout_.LineStart(target + 1) == position;
-            return MoveCaret(position, shift, atEnd, true);
+            // The text scrolls by as many lines as the caret moves.
+            const std::size_t line = model_.CaretLine();
+            model_.Move(key == VK_PRIOR ? CaretMove::PageUp : CaretMove::PageDown, shift);
+            ScrollBy(static_cast<long long>(model_.CaretLine()) - static_cast<long long>(line));
+            return CaretMoved();
         }
         case VK_HOME:
-            return MoveCaret(control ? 0 : layout_.LineStart(CaretLine()), shift);
+            return Move(control ? CaretMove::TextStart : CaretMove::LineStart, shift);
         case VK_END:
-            if (control)
-                return MoveCaret(size, shift);
-            return MoveCaret(layout_.LineEnd(CaretLine()), shift, true);
+            return Move(control ? CaretMove::TextEnd : CaretMove::LineEnd, shift);
         case VK_DELETE:
             if (ReadOnly())
                 return;
             if (shift)
                 return Cut();
-            if (!HasSelection())
-                caret_ = layout_.NextStop(caret_);
-            return ReplaceSelection({}, true);
+            model_.DeleteForward(control);
+            return Edited();
         case VK_INSERT:
             if (control)
                 return Copy();
@@ -468,7 +362,9 @@ private:
         case 'V':
             return Paste();
         case 'Z':
-            return UndoLast();
+            return shift ? Redo() : Undo();
+        case 'Y':
+            return Redo();
         default:
             break;
         }
@@ -478,17 +374,17 @@ private:
     {
         if (ReadOnly())
             return;
-        if (character == L'\b') {
-            if (!HasSelection())
-                anchor_ = layout_.PreviousStop(caret_);
-            return ReplaceSelection({}, true);
+        // Backspace, and Ctrl+Backspace for the word before the caret.
+        if (character == L'\b' || character == 0x7F) {
+            model_.DeleteBackward(character == 0x7F);
+            return Edited();
         }
         if (character == L'\r')
-            return ReplaceSelection(u"\r\n", true, true);
-        if (character < L' ' || character == 0x7F)
+            return Insert(u"\r\n", EditKind::Typing);
+        if (character < L' ')
             return; // Ctrl+letters and other control characters type nothing
         const char16_t unit = static_cast<char16_t>(character);
-        ReplaceSelection(std::u16string_view(&unit, 1), true, true);
+        Insert(std::u16string_view(&unit, 1), EditKind::Typing);
     }
 
     void OnContextMenu(int x, int y)
@@ -503,21 +399,24 @@ private:
             y = caret.y;
         }
         const bool editable = !ReadOnly();
+        const bool selected = model_.HasSelection();
+        const auto [from, to] = model_.Selection();
         const MenuEntry entries[] = {
-            {kUndo, L"撤消(&U)", editable && undo_.valid},
+            {kUndo, L"撤消(&U)", editable && model_.CanUndo()},
+            {kRedo, L"重做(&R)", editable && model_.CanRedo()},
             {0, nullptr, false},
-            {kCut, L"剪切(&T)", editable && HasSelection()},
-            {kCopy, L"复制(&C)", HasSelection()},
+            {kCut, L"剪切(&T)", editable && selected},
+            {kCopy, L"复制(&C)", selected},
             {kPaste, L"粘贴(&P)", editable && ClipboardHasText()},
-            {kDelete, L"删除(&D)", editable && HasSelection()},
+            {kDelete, L"删除(&D)", editable && selected},
             {0, nullptr, false},
-            {kSelectAll, L"全选(&A)",
-             !Text().empty() && (SelectionStart() != 0 || SelectionEnd() != Text().size())},
+            {kSelectAll, L"全选(&A)", model_.Size() > 0 && (from != 0 || to != model_.Size())},
         };
-        const UINT command = TrackTextMenu(window_, entries, x, y);
-        switch (command) {
+        switch (TrackTextMenu(window_, entries, x, y)) {
         case kUndo:
-            return UndoLast();
+            return Undo();
+        case kRedo:
+            return Redo();
         case kCut:
             return Cut();
         case kCopy:
@@ -562,77 +461,28 @@ private:
 
     void DragTo(int x, int y)
     {
-        bool atEnd = false;
-        const std::size_t position = PositionAt(x, y, atEnd);
-        caret_ = position;
-        caretAtEnd_ = atEnd;
-        goalX_ = -1;
-        UpdateCaret();
-        InvalidateRect(window_, nullptr, FALSE);
+        bool atLineEnd = false;
+        const std::size_t position = PositionAt(x, y, atLineEnd);
+        model_.SetCaret(position, true, atLineEnd);
+        CaretMoved(false);
     }
 
     void Paint();
-    void DrawLine(HDC dc, std::size_t line, int y);
+    // The text as the box shows it, into dc over the client area.
+    void DrawLines(HDC dc);
 
     HWND window_;
     EditFrame frame_;
-    HDC measureDc_ = nullptr;
+    UniscribeMeasurer measurer_;
+    textbox::TextBoxModel model_;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
-    int tabWidth_ = 64;
-    AdvanceCache advances_;
-    LineLayout layout_;
-    std::atomic<bool> progressPosted_{false};
-
-    std::size_t anchor_ = 0;
-    std::size_t caret_ = 0;
-    bool caretAtEnd_ = false; // at a wrap, the caret shows at the end of the upper line
-    int goalX_ = -1;          // where Up and Down aim
-    std::size_t top_ = 0;     // the first line in view
+    std::size_t top_ = 0;                           // the first line in view
     SCROLLINFO shownScroll_{0, 0, 0, -1, 0, -1, 0}; // what the scroll bar shows
-    Undo undo_;
     bool modified_ = false;
     bool dragging_ = false;
     POINT dragPoint_{};
-    std::vector<int> advancesOfLine_;
-    std::u16string unitsOfLine_;
 };
-
-void TextView::DrawLine(HDC dc, std::size_t line, int y)
-{
-    const RECT format = FormatRect();
-    const std::size_t start = layout_.LineStart(line);
-    const std::size_t end = layout_.LineEnd(line);
-    layout_.LineAdvances(line, advancesOfLine_);
-    unitsOfLine_.assign(Text(), start, end - start);
-    std::replace(unitsOfLine_.begin(), unitsOfLine_.end(), u'\t', u' ');
-
-    const bool showSelection = GetFocus() == window_ && HasSelection();
-    const std::size_t selectionFrom = std::clamp(SelectionStart(), start, end);
-    const std::size_t selectionTo = std::clamp(SelectionEnd(), start, end);
-    int x = format.left;
-    auto draw = [&](std::size_t from, std::size_t to, bool selected) {
-        if (from >= to)
-            return;
-        int width = 0;
-        for (std::size_t at = from; at < to; ++at)
-            width += advancesOfLine_[at - start];
-        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-        const RECT box{x, y, x + width, y + lineHeight_};
-        ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &box,
-                    reinterpret_cast<const wchar_t *>(unitsOfLine_.data() + (from - start)),
-                    static_cast<UINT>(to - from), advancesOfLine_.data() + (from - start));
-        x += width;
-    };
-    if (showSelection) {
-        draw(start, selectionFrom, false);
-        draw(selectionFrom, selectionTo, true);
-        draw(selectionTo, end, false);
-    } else {
-        draw(start, end, false);
-    }
-}
 
 void TextView::Paint()
 {
@@ -645,31 +495,49 @@ void TextView::Paint()
     const HBITMAP bitmap = CreateCompatibleBitmap(target, std::max<LONG>(1, client.right),
                                                   std::max<LONG>(1, client.bottom));
     const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    const HGDIOBJ oldFont = SelectObject(dc, font_);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-    IntersectClipRect(dc, 0, 0, client.right, client.bottom);
-
-    const RECT format = FormatRect();
-    const bool done = layout_.Done();
-    const std::size_t known = layout_.KnownLines();
-    for (std::size_t line = top_;; ++line) {
-        const int y = format.top + static_cast<int>(line - top_) * lineHeight_;
-        if (y >= client.bottom)
-            break;
-        // A line is drawn once its end is known; the rest follows with the layout.
-        if (line + 1 >= known && !(done && line < known))
-            break;
-        DrawLine(dc, line, y);
-    }
-
+    DrawLines(dc);
     BitBlt(target, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
            paint.rcPaint.bottom - paint.rcPaint.top, dc, paint.rcPaint.left, paint.rcPaint.top,
            SRCCOPY);
-    SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(dc);
     EndPaint(window_, &paint);
+}
+
+void TextView::DrawLines(HDC dc)
+{
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int saved = SaveDC(dc);
+    SelectObject(dc, font_);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SetBkMode(dc, TRANSPARENT);
+
+    // The selection shows while the box has the focus, as in the edit control.
+    const bool showSelection = GetFocus() == window_ && model_.HasSelection();
+    const auto [selectionStart, selectionEnd] = model_.Selection();
+    const RECT format = FormatRect();
+    textbox::WrapLayout &layout = Layout();
+    for (std::size_t line = top_;; ++line) {
+        const int y = format.top + static_cast<int>(line - top_) * lineHeight_;
+        if (y >= client.bottom)
+            break;
+        const std::size_t start = layout.LineStartOf(line);
+        if (layout.Done() && line >= layout.KnownLines())
+            break;
+        std::size_t from = 0;
+        std::size_t to = 0;
+        if (showSelection && selectionStart < layout.LineLimit(line) && selectionEnd > start) {
+            from = std::max(selectionStart, start) - start;
+            to = selectionEnd - start;
+        }
+        const ShapedLine shaped(dc, layout.LineText(line), measurer_.TabDistance());
+        shaped.Draw(format.left, y, client, from, to);
+    }
+    RestoreDC(dc, saved);
 }
 
 LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -677,6 +545,9 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PAINT:
         Paint();
+        return 0;
+    case WM_PRINTCLIENT:
+        DrawLines(reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -692,22 +563,24 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT:
         SetFont(wParam ? reinterpret_cast<HFONT>(wParam)
                        : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+        if (GetFocus() == window_) {
+            DestroyCaret();
+            CreateCaret(window_, nullptr, 1, lineHeight_);
+            UpdateCaret();
+            ShowCaret(window_);
+        }
         if (LOWORD(lParam))
             InvalidateRect(window_, nullptr, FALSE);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
-    case kLayoutProgress:
-        progressPosted_.store(false);
-        UpdateScrollBar();
-        InvalidateRect(window_, nullptr, FALSE);
-        return 0;
     case TVM_WAITLAYOUT:
-        layout_.WaitUntilDone();
+        Layout().LayOutAll();
+        KillTimer(window_, kLayoutTimer);
         UpdateScrollBar();
-        return static_cast<LRESULT>(layout_.LineCount());
+        return static_cast<LRESULT>(Layout().LineCount());
     case TVM_LAYOUTDONE:
-        return layout_.Done() ? 1 : 0;
+        return Layout().Done() ? 1 : 0;
 
     case WM_SETTEXT:
         SetText(std::u16string(Units(reinterpret_cast<const wchar_t *>(lParam))));
@@ -715,20 +588,22 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Notify(EN_CHANGE);
         return TRUE;
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(Text().size());
+        return static_cast<LRESULT>(model_.Size());
     case WM_GETTEXT: {
         if (wParam == 0 || lParam == 0)
             return 0;
-        const std::size_t count = std::min<std::size_t>(Text().size(), wParam - 1);
+        const std::u16string_view text = Text();
+        const std::size_t count = std::min<std::size_t>(text.size(), wParam - 1);
         auto *to = reinterpret_cast<wchar_t *>(lParam);
-        std::copy_n(Text().data(), count, reinterpret_cast<char16_t *>(to));
+        std::copy_n(text.data(), count, reinterpret_cast<char16_t *>(to));
         to[count] = L'\0';
         return static_cast<LRESULT>(count);
     }
 
     case EM_GETSEL: {
-        const auto start = static_cast<DWORD>(SelectionStart());
-        const auto end = static_cast<DWORD>(SelectionEnd());
+        const auto [from, to] = model_.Selection();
+        const auto start = static_cast<DWORD>(from);
+        const auto end = static_cast<DWORD>(to);
         if (wParam)
             *reinterpret_cast<DWORD *>(wParam) = start;
         if (lParam)
@@ -738,62 +613,61 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SETSEL: {
         const auto start = static_cast<long long>(static_cast<int>(wParam));
         const auto end = static_cast<long long>(static_cast<int>(lParam));
-        const std::size_t size = Text().size();
         if (start < 0)
-            SetSelection(caret_, caret_);
+            model_.SetCaret(model_.Caret(), false);
         else
-            SetSelection(static_cast<std::size_t>(start),
-                         end < 0 ? size : static_cast<std::size_t>(end));
+            model_.SetSelection(static_cast<std::size_t>(start),
+                                end < 0 ? model_.Size() : static_cast<std::size_t>(end));
+        CaretMoved(false);
         return 0;
     }
     case EM_REPLACESEL:
-        ReplaceSelection(Units(reinterpret_cast<const wchar_t *>(lParam)), wParam != 0);
+        Insert(Units(reinterpret_cast<const wchar_t *>(lParam)));
+        // As in the edit control: a replacement that cannot be undone forgets the undo steps.
+        if (wParam == 0)
+            model_.ForgetUndo();
         return 0;
     case EM_SCROLLCARET:
         ScrollCaretIntoView();
         return 0;
-    case EM_GETLINECOUNT:
-        return static_cast<LRESULT>(layout_.LineCount());
+    case EM_GETLINECOUNT: {
+        const std::size_t lines = Layout().LineCount();
+        KillTimer(window_, kLayoutTimer);
+        UpdateScrollBar();
+        return static_cast<LRESULT>(lines);
+    }
     case EM_GETFIRSTVISIBLELINE:
         return static_cast<LRESULT>(top_);
     case EM_LINEFROMCHAR:
-        return static_cast<LRESULT>(static_cast<int>(wParam) < 0 ? CaretLine()
-                                                                 : layout_.LineOf(wParam));
+        return static_cast<LRESULT>(static_cast<int>(wParam) < 0 ? model_.CaretLine()
+                                                                 : Layout().LineOf(wParam));
     case EM_LINEINDEX:
-        return static_cast<LRESULT>(layout_.LineStart(
-            static_cast<int>(wParam) < 0 ? CaretLine() : static_cast<std::size_t>(wParam)));
+        return static_cast<LRESULT>(Layout().LineStartOf(
+            static_cast<int>(wParam) < 0 ? model_.CaretLine() : static_cast<std::size_t>(wParam)));
     case EM_POSFROMCHAR: {
         // Where the character's cell starts in the client area, as the edit control says.
-        const std::size_t position = std::min<std::size_t>(wParam, Text().size());
-        const std::size_t line = layout_.LineOf(position);
-        const RECT format = FormatRect();
-        const long long y =
-            format.top +
-            (static_cast<long long>(line) - static_cast<long long>(top_)) * lineHeight_;
-        const int x = format.left + layout_.XOf(line, position);
-        return MAKELONG(static_cast<WORD>(x),
-                        static_cast<WORD>(static_cast<short>(std::clamp(y, -32768LL, 32767LL))));
+        const std::size_t position = std::min<std::size_t>(wParam, model_.Size());
+        const POINT at = PointOf(position, Layout().LineOf(position));
+        return MAKELONG(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
     }
     case EM_CHARFROMPOS: {
-        bool atEnd = false;
-        const std::size_t position = PositionAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), atEnd);
-        return static_cast<LRESULT>(position);
+        bool atLineEnd = false;
+        return static_cast<LRESULT>(
+            PositionAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), atLineEnd));
     }
-    case EM_GETRECT: {
-        const RECT format = FormatRect();
-        *reinterpret_cast<RECT *>(lParam) = format;
+    case EM_GETRECT:
+        *reinterpret_cast<RECT *>(lParam) = FormatRect();
         return 0;
-    }
     case EM_SETLIMITTEXT:
         return 0; // as much as memory allows, always
     case EM_CANUNDO:
-        return undo_.valid ? TRUE : FALSE;
+        return model_.CanUndo() ? TRUE : FALSE;
     case EM_UNDO:
     case WM_UNDO:
-        UndoLast();
+        Undo();
         return TRUE;
     case EM_EMPTYUNDOBUFFER:
-        undo_ = {};
+        model_.ForgetUndo();
         return 0;
     case EM_GETMODIFY:
         return modified_ ? TRUE : FALSE;
@@ -826,6 +700,7 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return code;
     }
     case WM_SETFOCUS:
+        // The system's caret: it blinks without drawing the text again.
         CreateCaret(window_, nullptr, 1, lineHeight_);
         UpdateCaret();
         ShowCaret(window_);
@@ -855,19 +730,16 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         SetFocus(window_);
-        bool atEnd = false;
-        const std::size_t position = PositionAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), atEnd);
+        bool atLineEnd = false;
+        const std::size_t position =
+            PositionAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), atLineEnd);
         if (message == WM_LBUTTONDBLCLK) {
-            SelectWordAt(position);
+            model_.SelectWordAt(position);
+            CaretMoved(false);
             return 0;
         }
-        if ((wParam & MK_SHIFT) == 0)
-            anchor_ = position;
-        caret_ = position;
-        caretAtEnd_ = atEnd;
-        goalX_ = -1;
-        UpdateCaret();
-        InvalidateRect(window_, nullptr, FALSE);
+        model_.SetCaret(position, (wParam & MK_SHIFT) != 0, atLineEnd);
+        CaretMoved(false);
         dragging_ = true;
         dragPoint_ = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         SetCapture(window_);
@@ -881,9 +753,8 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_TIMER:
-        if (wParam == kContinueTimer) {
-            KillTimer(window_, kContinueTimer);
-            layout_.Continue();
+        if (wParam == kLayoutTimer) {
+            LayOutMore();
             return 0;
         }
         if (wParam == kDragTimer && dragging_) {
@@ -966,19 +837,11 @@ LRESULT CALLBACK TextViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 const wchar_t *TextViewClassName(HINSTANCE instance)
 {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof(existing);
-    if (!GetClassInfoExW(instance, kClassName, &existing)) {
-        WNDCLASSEXW view{};
-        view.cbSize = sizeof(view);
+    return RegisterClassIfMissing(instance, kClassName, [](WNDCLASSEXW &view) {
         view.style = CS_DBLCLKS;
         view.lpfnWndProc = TextViewProc;
-        view.hInstance = instance;
         view.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32513)); // IDC_IBEAM
-        view.lpszClassName = kClassName;
-        RegisterClassExW(&view);
-    }
-    return kClassName;
+    });
 }
 
 void SetTextViewText(HWND view, std::u16string text)
@@ -989,7 +852,7 @@ void SetTextViewText(HWND view, std::u16string text)
 
 std::u16string_view TextViewText(HWND view)
 {
-    if (const TextView *state = ViewOf(view))
+    if (TextView *state = ViewOf(view))
         return state->Text();
     return {};
 }

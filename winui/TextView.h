@@ -1,9 +1,10 @@
 // The multi-line text box of the Windows edition: a window class of its own
-// that wraps its text itself and lays out and draws only the lines in view, so
-// that a text of tens of millions of characters is shown at once. It answers
-// the edit control's messages that the window and its tests use (WM_SETTEXT,
-// WM_GETTEXT, EM_GETSEL, EM_SETSEL, EM_REPLACESEL, the clipboard messages,
-// undo) and keeps the edit control's look.
+// over the shared text-box engine, which holds the text, wraps it and moves
+// the caret; the box shapes and draws only the lines in view with Uniscribe,
+// so that a text of tens of millions of characters is shown at once. It
+// answers the edit control's messages that the window and its tests use
+// (WM_SETTEXT, WM_GETTEXT, EM_GETSEL, EM_SETSEL, EM_REPLACESEL, the clipboard
+// messages, undo) and keeps the edit control's look.
 #pragma once
 
 #include <windows.h>
@@ -22,7 +23,7 @@ void SetTextViewText(HWND view, std::u16string text);
 // The text as it stands; valid until the next change.
 std::u16string_view TextViewText(HWND view);
 
-// Blocks until the whole text is laid out; returns the number of lines.
+// Lays out the whole text now; returns the number of lines.
 inline constexpr UINT TVM_WAITLAYOUT = WM_USER + 0x201;
 // Nonzero when the whole text is laid out.
 inline constexpr UINT TVM_LAYOUTDONE = WM_USER + 0x202;

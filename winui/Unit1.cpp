@@ -7,6 +7,7 @@
 #include "winui/ControlParent.h"
 #include "winui/TextView.h"
 #include "winui/WideText.h"
+#include "winui/WindowClass.h"
 #include "winui/WindowFont.h"
 
 #include <commctrl.h>
@@ -71,22 +72,15 @@ WindowClass ClassOf(ControlKind kind)
 
 void RegisterFormClass(HINSTANCE instance, WNDPROC procedure)
 {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof(existing);
-    if (GetClassInfoExW(instance, kFormClass, &existing))
-        return;
-    WNDCLASSEXW form{};
-    form.cbSize = sizeof(form);
-    form.lpfnWndProc = procedure;
-    form.hInstance = instance;
-    form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXSMICON),
-                                                 GetSystemMetrics(SM_CYSMICON), 0));
-    form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-    form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    form.lpszClassName = kFormClass;
-    RegisterClassExW(&form);
+    varnelo::win::RegisterClassIfMissing(instance, kFormClass, [&](WNDCLASSEXW &form) {
+        form.lpfnWndProc = procedure;
+        form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+        form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXSMICON),
+                                                     GetSystemMetrics(SM_CYSMICON), 0));
+        form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+        form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    });
 }
 
 // The page area of the tab control, in its own client coordinates.

@@ -71,7 +71,6 @@ private:
     HINSTANCE instance_;
     HFONT windowFont_ = nullptr;
     HFONT labelFont_ = nullptr;
-    HBRUSH pageBrush_ = nullptr;
 };
 
 // The one main window of the process, while it exists.
