@@ -138,8 +138,7 @@ double TextBoxModel::XOf(std::size_t position, std::size_t line)
 
 std::size_t TextBoxModel::PositionAt(std::size_t line, double x)
 {
-    const std::size_t count = layout_.LineCount();
-    if (line >= count)
+    if (!layout_.HasLine(line))
         return storage_.Size();
     const std::size_t start = layout_.LineStartOf(line);
     const std::u16string text = layout_.LineText(line);
@@ -158,8 +157,7 @@ std::size_t TextBoxModel::VerticalTarget(std::ptrdiff_t lines)
     const std::ptrdiff_t target = static_cast<std::ptrdiff_t>(line) + lines;
     if (target < 0)
         return 0;
-    layout_.LayOutMore(0);
-    if (static_cast<std::size_t>(target) >= layout_.LineCount())
+    if (!layout_.HasLine(static_cast<std::size_t>(target)))
         return storage_.Size();
     return PositionAt(static_cast<std::size_t>(target), goalX_);
 }
@@ -223,7 +221,7 @@ void TextBoxModel::Move(CaretMove move, bool extend)
         const std::size_t line = CaretLine();
         target = layout_.LineEnd(line);
         // At the end of a wrapped line, stay on it.
-        atLineEnd = target == layout_.LineLimit(line) && line + 1 < layout_.LineCount();
+        atLineEnd = target == layout_.LineLimit(line) && layout_.HasLine(line + 1);
         break;
     }
     case CaretMove::TextStart:

@@ -231,6 +231,12 @@ void WrapLayout::EnsureLine(std::size_t line)
         Step();
 }
 
+bool WrapLayout::HasLine(std::size_t line)
+{
+    EnsureLine(line);
+    return line < lines_.size();
+}
+
 std::size_t WrapLayout::LineStartOf(std::size_t line)
 {
     EnsureLine(line);

@@ -60,6 +60,8 @@ public:
     std::size_t LineCount();
 
     // These lay out as far as they need to.
+    // True if the text has a line with this index.
+    bool HasLine(std::size_t line);
     std::size_t LineStartOf(std::size_t line);
     // Where the next line starts, or the text's end.
     std::size_t LineLimit(std::size_t line);
