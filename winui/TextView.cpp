@@ -6,6 +6,7 @@
 #include "winui/InputMethod.h"
 #include "winui/ShapedLine.h"
 #include "winui/TextMenu.h"
+#include "winui/UiaTextBox.h"
 #include "winui/UniscribeMeasurer.h"
 #include "winui/WindowClass.h"
 
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace varnelo::win {
 namespace {
@@ -50,7 +53,9 @@ std::u16string_view Units(const wchar_t *text)
 
 class TextView {
 public:
-    explicit TextView(HWND window) : window_(window), frame_(window), model_(measurer_)
+    explicit TextView(HWND window)
+        : window_(window), frame_(window), model_(measurer_), accessible_(*this),
+          uia_(std::make_unique<UiaTextBox>(accessible_))
     {
         SetFont(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
     }
@@ -64,6 +69,7 @@ public:
         model_.SetText(std::move(text));
         top_ = 0;
         ShowLines();
+        uia_->TextChanged();
     }
     std::u16string_view Text() { return model_.ContiguousText(); }
 
@@ -215,6 +221,7 @@ private:
             ScrollCaretIntoView();
         UpdateCaret();
         InvalidateRect(window_, nullptr, FALSE);
+        uia_->SelectionChanged();
     }
 
     void Notify(WORD code)
@@ -232,6 +239,8 @@ private:
         ScrollCaretIntoView();
         ShowLines();
         Notify(EN_CHANGE);
+        uia_->TextChanged();
+        uia_->SelectionChanged();
     }
 
     void Insert(std::u16string_view text, EditKind kind = EditKind::Other)
@@ -471,6 +480,83 @@ private:
     // The text as the box shows it, into dc over the client area.
     void DrawLines(HDC dc);
 
+    // What a screen reader gets of the box, for its UI Automation provider.
+    class Accessible final : public AccessibleTextSource {
+    public:
+        explicit Accessible(TextView &view) : view_(view) {}
+        std::u16string_view Text() override { return view_.Text(); }
+        std::pair<std::size_t, std::size_t> Selection() override
+        {
+            return {view_.model_.Anchor(), view_.model_.Caret()};
+        }
+        void Select(std::size_t anchor, std::size_t caret) override
+        {
+            view_.model_.SetSelection(anchor, caret);
+            view_.CaretMoved();
+        }
+        void Replace(std::size_t from, std::size_t to, std::u16string_view text) override
+        {
+            if (view_.ReadOnly())
+                return;
+            view_.model_.Replace(from, to, text);
+            view_.Edited();
+        }
+        bool ReadOnly() override { return view_.ReadOnly(); }
+        std::pair<std::size_t, std::size_t> LineAt(std::size_t position) override
+        {
+            textbox::WrapLayout &layout = view_.Layout();
+            const std::size_t line = layout.LineOf(position);
+            return {layout.LineStartOf(line), layout.LineLimit(line)};
+        }
+        std::pair<std::size_t, std::size_t> VisibleRange() override
+        {
+            textbox::WrapLayout &layout = view_.Layout();
+            const std::size_t last = view_.top_ + static_cast<std::size_t>(view_.VisibleLines());
+            return {layout.LineStartOf(view_.top_), layout.LineLimit(last)};
+        }
+        std::vector<RECT> Bounds(std::size_t from, std::size_t to) override
+        {
+            // One rectangle for each line in view that the range touches.
+            textbox::WrapLayout &layout = view_.Layout();
+            std::vector<RECT> rects;
+            const std::size_t first = std::max(layout.LineOf(from), view_.top_);
+            const std::size_t last = std::min(
+                layout.LineOf(to), view_.top_ + static_cast<std::size_t>(view_.VisibleLines()));
+            for (std::size_t line = first; line <= last; ++line) {
+                const std::size_t start = std::max(from, layout.LineStartOf(line));
+                const std::size_t end = std::min(to, layout.LineEnd(line));
+                POINT left = view_.PointOf(start, line);
+                POINT right = view_.PointOf(std::max(start, end), line);
+                if (right.x < left.x)
+                    std::swap(left.x, right.x);
+                ClientToScreen(view_.window_, &left);
+                ClientToScreen(view_.window_, &right);
+                rects.push_back(
+                    {left.x, left.y, std::max(right.x, left.x + 1), left.y + view_.lineHeight_});
+            }
+            return rects;
+        }
+        std::size_t PositionAt(POINT screen) override
+        {
+            ScreenToClient(view_.window_, &screen);
+            bool atLineEnd = false;
+            return view_.PositionAt(screen.x, screen.y, atLineEnd);
+        }
+        void ScrollTo(std::size_t position) override
+        {
+            const std::size_t line = view_.Layout().LineOf(position);
+            const auto visible = static_cast<std::size_t>(view_.VisibleLines());
+            if (line < view_.top_ || line >= view_.top_ + visible)
+                view_.ScrollTo(line);
+        }
+        HWND Window() override { return view_.window_; }
+        // The boxes have no caption of their own.
+        std::wstring Name() override { return {}; }
+
+    private:
+        TextView &view_;
+    };
+
     HWND window_;
     EditFrame frame_;
     UniscribeMeasurer measurer_;
@@ -482,6 +568,9 @@ private:
     bool modified_ = false;
     bool dragging_ = false;
     POINT dragPoint_{};
+    Accessible accessible_;
+    // Declared last, so that it is cut off before anything it reads goes.
+    std::unique_ptr<UiaTextBox> uia_;
 };
 
 void TextView::Paint()
@@ -543,6 +632,12 @@ void TextView::DrawLines(HDC dc)
 LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_GETOBJECT: {
+        LRESULT result = 0;
+        if (uia_->AnswerGetObject(wParam, lParam, result))
+            return result;
+        break;
+    }
     case WM_PAINT:
         Paint();
         return 0;
