@@ -1,6 +1,7 @@
 #include "cli/Platform.h"
 
 #include "interleave/Utf8.h"
+#include "wintext/WideText.h"
 
 #include <windows.h>
 
@@ -50,28 +51,8 @@ DWORD PieceSize(std::size_t size)
     return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
 }
 
-std::wstring Wide(std::string_view utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int size = static_cast<int>(utf8.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(units, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
-    return wide;
-}
-
-std::string Utf8(std::wstring_view wide)
-{
-    if (wide.empty())
-        return {};
-    const int size = static_cast<int>(wide.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
-}
+using win::Narrow;
+using win::Widen;
 
 // The system's words for an error, in the user's language, as one short phrase.
 std::string Describe(DWORD code)
@@ -84,7 +65,7 @@ std::string Describe(DWORD code)
     while (!message.empty() && (message.back() == L'.' || message.back() == L'\u3002' ||
                                 iswspace(static_cast<wint_t>(message.back()))))
         message.remove_suffix(1);
-    std::string phrase = Utf8(message);
+    std::string phrase = Narrow(message);
     if (text)
         LocalFree(text);
     return phrase.empty() ? "error " + std::to_string(code) : phrase;
@@ -173,7 +154,7 @@ bool ReadConsoleText(File::State &state, std::span<std::uint8_t> buffer, std::si
         count += read;
         if (IS_HIGH_SURROGATE(units[count - 1]))
             state.heldSurrogate = units[--count];
-        state.unread += Utf8({units.data(), count});
+        state.unread += Narrow({units.data(), count});
     }
     got = std::min(buffer.size(), state.unread.size());
     std::memcpy(buffer.data(), state.unread.data(), got);
@@ -261,7 +242,7 @@ std::vector<std::string> Arguments(int argc, char **argv)
         return {argv, argv + argc};
     std::vector<std::string> arguments;
     for (int i = 0; i < count; ++i)
-        arguments.push_back(Utf8(wide[i]));
+        arguments.push_back(Narrow(wide[i]));
     LocalFree(wide);
     return arguments;
 }
@@ -288,7 +269,7 @@ File File::StandardOutput()
 
 bool File::OpenForReading(const std::string &path, File &file, std::string &problem)
 {
-    const std::wstring name = Wide(path);
+    const std::wstring name = Widen(path);
     const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -304,7 +285,7 @@ bool File::OpenForReading(const std::string &path, File &file, std::string &prob
 bool File::OpenForWriting(const std::string &path, File &file, std::string &problem)
 {
     const HANDLE handle =
-        CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         problem = LastProblem();
@@ -317,7 +298,7 @@ bool File::OpenForWriting(const std::string &path, File &file, std::string &prob
 bool File::CreateTemporaryBeside(const std::string &target, File &file, std::string &temporaryPath,
                                  std::string &problem)
 {
-    const std::wstring full = FullPath(Wide(target));
+    const std::wstring full = FullPath(Widen(target));
     const std::size_t separator = full.find_last_of(L"\\/");
     const std::wstring stem =
         full.substr(0, separator + 1) + L"." + full.substr(separator + 1) + L".";
@@ -356,7 +337,7 @@ bool File::CreateTemporaryBeside(const std::string &target, File &file, std::str
         ReleaseSRWLockExclusive(&pendingLock);
         if (handle != INVALID_HANDLE_VALUE) {
             file = File(std::make_unique<State>(handle, true));
-            temporaryPath = Utf8(name);
+            temporaryPath = Narrow(name);
             return true;
         }
         if (code == ERROR_ALREADY_EXISTS)
@@ -398,7 +379,7 @@ bool File::WriteAll(std::string_view bytes, std::string &problem)
         text.append(bytes);
         const std::size_t whole = WholeCharacters(text);
         const bool written =
-            WriteConsoleText(state_->handle, Wide(std::string_view(text).substr(0, whole)));
+            WriteConsoleText(state_->handle, Widen(std::string_view(text).substr(0, whole)));
         text.erase(0, whole);
         if (!written)
             problem = LastProblem();
@@ -474,7 +455,7 @@ bool File::IsTerminal() const
 
 PathInfo Inspect(const std::string &path)
 {
-    const std::wstring name = Wide(path);
+    const std::wstring name = Widen(path);
     if (IsDevice(name))
         return {PathKind::Other, 0};
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -490,7 +471,7 @@ bool FollowLinks(const std::string &path, std::string &target, std::string &prob
     // What the system opens under that name is the file to replace; a name
     // that opens nothing is made as it is.
     const HANDLE handle =
-        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
@@ -520,7 +501,7 @@ bool FollowLinks(const std::string &path, std::string &target, std::string &prob
         resolved = LR"(\\)" + resolved.substr(8);
     else if (resolved.starts_with(LR"(\\?\)"))
         resolved = resolved.substr(4);
-    target = Utf8(resolved);
+    target = Narrow(resolved);
     return true;
 }
 
@@ -535,7 +516,7 @@ bool IsStandardOutput(const std::string &path)
         !GetFileInformationByHandle(standardOutput, &output))
         return false;
     const HANDLE handle =
-        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
@@ -550,7 +531,7 @@ bool MayWrite(const std::string &path, std::string &problem)
 {
     // Replacing a file by renaming over it ignores its read-only attribute
     // (and Wine lets it), so it is looked at here.
-    const DWORD attributes = AttributesOf(Wide(path));
+    const DWORD attributes = AttributesOf(Widen(path));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         problem = "the file is read-only";
         return false;
@@ -560,9 +541,9 @@ bool MayWrite(const std::string &path, std::string &problem)
 
 bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &problem)
 {
-    const std::wstring source = Wide(from);
+    const std::wstring source = Widen(from);
     AcquireSRWLockExclusive(&pendingLock);
-    const bool moved = MoveFileExW(source.c_str(), Wide(to).c_str(),
+    const bool moved = MoveFileExW(source.c_str(), Widen(to).c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!moved)
         problem = LastProblem();
@@ -574,7 +555,7 @@ bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &
 
 void RemoveFile(const std::string &path)
 {
-    const std::wstring name = Wide(path);
+    const std::wstring name = Widen(path);
     AcquireSRWLockExclusive(&pendingLock);
     DeleteFileW(name.c_str());
     if (name == pendingTemporary)
@@ -593,7 +574,7 @@ void WriteToStandardError(std::string_view text)
     const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
-        WriteConsoleText(handle, Wide(text));
+        WriteConsoleText(handle, Widen(text));
         return;
     }
     while (!text.empty()) {

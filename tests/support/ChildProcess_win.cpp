@@ -3,6 +3,8 @@
 // pipe can fill up while another is being waited on.
 #include "tests/support/ChildProcess.h"
 
+#include "wintext/WideText.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -48,16 +50,7 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-std::wstring Wide(const std::string &utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int length = static_cast<int>(utf8.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
-    return wide;
-}
+using win::Widen;
 
 // One argument as the C runtime splits the command line again: quoted when it
 // holds a blank or a quote, backslashes doubled only before a quote.
@@ -85,10 +78,10 @@ void AppendQuoted(std::wstring &line, const std::wstring &argument)
 std::wstring CommandLine(const std::string &program, const std::vector<std::string> &arguments)
 {
     // The program's name is read up to the closing quote, without escapes.
-    std::wstring line = L"\"" + Wide(program) + L"\"";
+    std::wstring line = L"\"" + Widen(program) + L"\"";
     for (const std::string &argument : arguments) {
         line += L' ';
-        AppendQuoted(line, Wide(argument));
+        AppendQuoted(line, Widen(argument));
     }
     return line;
 }
@@ -104,7 +97,7 @@ std::wstring EnvironmentBlock(const Environment &changes)
 {
     std::vector<std::wstring> names, entries;
     for (const auto &change : changes)
-        names.push_back(Wide(change.first));
+        names.push_back(Widen(change.first));
     wchar_t *inherited = GetEnvironmentStringsW();
     for (const wchar_t *entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
         const std::wstring_view text(entry);
@@ -118,7 +111,7 @@ std::wstring EnvironmentBlock(const Environment &changes)
     }
     FreeEnvironmentStringsW(inherited);
     for (const auto &[name, value] : changes)
-        entries.push_back(Wide(name) + L'=' + Wide(value));
+        entries.push_back(Widen(name) + L'=' + Widen(value));
     std::wstring block;
     for (const std::wstring &entry : entries) {
         block += entry;
@@ -165,7 +158,7 @@ Handle Start(const std::string &program, const std::vector<std::string> &argumen
              const std::string &workingDirectory, std::string &failure)
 {
     std::wstring commandLine = CommandLine(program, arguments);
-    const std::wstring directory = Wide(workingDirectory);
+    const std::wstring directory = Widen(workingDirectory);
     std::wstring block = EnvironmentBlock(environment);
 
     STARTUPINFOEXW startup{};
