@@ -26,6 +26,8 @@ else
 fi
 [ -f "$deb" ] || fail "no package at $deb"
 package_name=$(dpkg-deb -f "$deb" Package)
+# The window's caption: the name, then the version's major and minor parts.
+caption="Varnelo$(dpkg-deb -f "$deb" Version | cut -d. -f1,2)"
 suite=bookworm
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/varnelo-check.XXXXXX")
 root=$work/root
@@ -208,15 +210,15 @@ shown=$SECONDS
 in_tree DISPLAY="$display" XDG_RUNTIME_DIR=/tmp/runtime varnelo >>"$log" 2>&1 &
 window=
 for _ in $(seq 300); do
-  window=$(in_tree DISPLAY="$display" xdotool search --name '^Varnelo1\.0$' 2>/dev/null | head -n 1) &&
+  window=$(in_tree DISPLAY="$display" xdotool search --name "^${caption//./\\.}\$" 2>/dev/null | head -n 1) &&
     [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || fail "no window titled Varnelo1.0"
+[ -n "$window" ] || fail "no window titled $caption"
 class=$(in_tree DISPLAY="$display" xprop -id "$window" WM_CLASS | sed -E 's/.*, "([^"]*)"$/\1/')
 wanted=$(sed -n 's/^StartupWMClass=//p' "$root"/usr/share/applications/*.desktop)
 [ "$class" = "$wanted" ] || fail "window class '$class', desktop entry says '$wanted'"
-echo "check-deb:   window Varnelo1.0 after $((SECONDS - shown)) s, class $class" >&2
+echo "check-deb:   window $caption after $((SECONDS - shown)) s, class $class" >&2
 end_tree_processes
 wait || true
 

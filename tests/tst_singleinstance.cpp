@@ -1,6 +1,7 @@
 // The single-instance guard and start-up, with real processes of the real
 // binary on a real X server (run under xvfb-run).
 #include "tests/ProgramUnderTest.h"
+#include "version/Version.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -715,7 +716,9 @@ void TestSingleInstance::windowManagerHints()
     QVERIFY2(WaitForWindow(*program), Ended(*program).constData());
     const QString window = MainWindows(program->processId()).constFirst();
     QCOMPARE(Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}),
-             QStringLiteral("Varnelo1.0"));
+             QStringLiteral("Varnelo") +
+                 QString::fromLatin1(varnelo::kShortVersion.data(),
+                                     static_cast<qsizetype>(varnelo::kShortVersion.size())));
     const QString hints = Run(QStringLiteral("xprop"),
                               {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS"),
                                QStringLiteral("_MOTIF_WM_HINTS")});

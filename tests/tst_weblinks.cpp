@@ -1,6 +1,7 @@
 // The link buttons: the addresses they compose and what reaches the desktop.
 #include "links/WebLinks.h"
 #include "ui/Unit1.h"
+#include "version/Version.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -41,8 +42,10 @@ void TestWebLinks::cleanupTestCase()
 
 void TestWebLinks::builtInAddresses()
 {
-    const QUrl update(QString::fromStdString(WebPageAddress(UpdateSiteUrl, "varnelokit", "1.0")));
-    const QUrl tools(QString::fromStdString(WebPageAddress(TextToolSiteUrl, "varnelokit", "1.0")));
+    const std::string version(varnelo::kShortVersion);
+    const QUrl update(QString::fromStdString(WebPageAddress(UpdateSiteUrl, "varnelokit", version)));
+    const QUrl tools(
+        QString::fromStdString(WebPageAddress(TextToolSiteUrl, "varnelokit", version)));
     for (const QUrl &url : {update, tools}) {
         QVERIFY(url.isValid());
         QCOMPARE(url.scheme(), QStringLiteral("https"));

@@ -3,6 +3,8 @@
 // and of many simultaneous starts exactly one keeps a window.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ThisProgram.h"
+#include "version/Version.h"
+#include "wintext/WideText.h"
 #include "winui/ErrorBox.h"
 
 #include <doctest/doctest.h>
@@ -68,7 +70,7 @@ TEST_CASE("the window opens with its caption, and closing it ends the program wi
     REQUIRE(program.Started());
     REQUIRE(WaitForWindows(1));
     const HWND window = MainWindows().front();
-    CHECK(Caption(window) == L"Varnelo1.0");
+    CHECK(Caption(window) == L"Varnelo" + varnelo::win::Widen(varnelo::kShortVersion));
     RECT client{};
     GetClientRect(window, &client);
     CHECK(client.right == 519);

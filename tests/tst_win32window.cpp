@@ -6,6 +6,7 @@
 #include "links/SiteUrls.h"
 #include "tests/FillerPattern.h"
 #include "tests/GenerateCases.h"
+#include "version/Version.h"
 #include "winui/ErrorBox.h"
 #include "winui/Unit1.h"
 #include "winui/WideText.h"
@@ -181,7 +182,7 @@ TEST_CASE("every control stands where the layout table puts it, with its text")
 TEST_CASE("FormCreate names the window and its first page")
 {
     Window window;
-    CHECK(win::WindowText(window.form.Handle) == L"Varnelo1.0");
+    CHECK(win::WindowText(window.form.Handle) == L"Varnelo" + win::Widen(kShortVersion));
     CHECK(SoftName == L"Varnelo");
     CHECK(SoftCode == L"varnelokit");
     CHECK(TabCaption(window.form.PageControl1, 0) == L"Varnelo");
@@ -329,7 +330,7 @@ TEST_CASE("the link buttons hand their addresses to the desktop, again on every 
     CHECK(std::count(opened.begin(), opened.end(), update) == 2);
     CHECK(std::count(opened.begin(), opened.end(), tools) == 1);
     CHECK(IsWindowVisible(window.form.Handle));
-    CHECK(win::WindowText(window.form.Handle) == L"Varnelo1.0");
+    CHECK(win::WindowText(window.form.Handle) == L"Varnelo" + win::Widen(kShortVersion));
 }
 
 TEST_CASE("the tab captions are drawn as normal text on the button face")

@@ -6,10 +6,12 @@
 # through the shell, then closed). An install in English over it first removes
 # the Chinese one. A silent uninstall then leaves the files and the registry of
 # the prefix exactly as they were before.
-# Usage: windows_installer.sh INSTALLER.exe OPEN_SHORTCUT.exe   (WINEPREFIX set, Wine running)
+# Usage: windows_installer.sh INSTALLER.exe OPEN_SHORTCUT.exe VERSION   (WINEPREFIX set, Wine running)
 set -euo pipefail
 installer=$1
 opener=$2
+version=$3                 # the project's version, all four parts
+short_version=${version%.*.*} # the caption's: major.minor
 [ -f "$installer" ] || { echo "no installer at $installer: run cpack first" >&2; exit 1; }
 : "${WINEPREFIX:?}"
 drive="$WINEPREFIX/drive_c"
@@ -67,7 +69,7 @@ for link in "$menu/Varnelo.lnk" "$desktop/Varnelo.lnk"; do
     fail "$(basename "$link"): $report"
   grep -qx 'target: C:\\Program Files\\Varnelo\\varnelo.exe' <<<"$report" ||
     fail "$link points elsewhere: $report"
-  grep -qx 'window: Varnelo1.0' <<<"$report" || fail "$link started no window: $report"
+  grep -qxF "window: Varnelo$short_version" <<<"$report" || fail "$link started no window: $report"
 done
 # The uninstaller's shortcut points to it (opening it would ask questions).
 report=$(wine "$opener" /target-only "$(winepath -w "$menu/卸载 Varnelo.lnk" 2>/dev/null)" |
@@ -75,8 +77,8 @@ report=$(wine "$opener" /target-only "$(winepath -w "$menu/卸载 Varnelo.lnk" 2
 grep -qx 'target: C:\\Program Files\\Varnelo\\Uninstall.exe' <<<"$report" ||
   fail "the uninstall shortcut points elsewhere: $report"
 
-version=$(wine "C:\\Program Files\\Varnelo\\varnelo-cli.exe" --version | tr -d '\r')
-[ "$version" = "varnelo-cli 1.0.0.0" ] || fail "installed varnelo-cli says '$version'"
+said=$(wine "C:\\Program Files\\Varnelo\\varnelo-cli.exe" --version | tr -d '\r')
+[ "$said" = "varnelo-cli $version" ] || fail "installed varnelo-cli says '$said'"
 output=$(printf 'ab' | wine "C:\\Program Files\\Varnelo\\varnelo-cli.exe" --seed 1)
 [[ "$output" =~ ^a[0-9]b[0-9]$ ]] || fail "installed varnelo-cli wrote '$output'"
 
