@@ -63,6 +63,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    // Places every control and sets the fonts for the window's resolution.
+    void ScaleTo(UINT dpi);
     HWND TForm1::*MemberFor(std::string_view name) const;
     void ShowPage(int index);
     void OnCommand(HWND control, UINT notification);
