@@ -1,7 +1,8 @@
 // The Windows edition's window on scaled displays: laid out from the table at
 // the display's resolution, with fonts to match and no caption cut. Wine reads
 // the resolution once, when a process starts, so each one is tried in a child
-// process started after the setting is written.
+// process started after the setting is written. This program carries the
+// window's manifest, and with it the same awareness of the resolution.
 #include "form/FormLayout.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DoctestSkip.h"
@@ -12,6 +13,7 @@
 #include <commctrl.h>
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,21 +96,29 @@ void CheckLaidOutAt(const TForm1 &form, UINT dpi)
         if (entry.kind == form::ControlKind::TabSheet)
             continue; // a page fills what its tab control leaves
         const form::Bounds actual = BoundsInParent(control);
+        const std::wstring caption = win::WindowText(control);
+        const SIZE extent = TextExtent(control, caption);
         CHECK(Near(actual.left, Scaled(entry.bounds.left, dpi)));
         CHECK(Near(actual.top, Scaled(entry.bounds.top, dpi)));
-        CHECK(Near(actual.width, Scaled(entry.bounds.width, dpi)));
-        CHECK(Near(actual.height, Scaled(entry.bounds.height, dpi)));
+        const int mark = entry.kind == form::ControlKind::RadioButton ? Scaled(13 + 3, dpi) : 0;
+        if (entry.kind == form::ControlKind::Label ||
+            entry.kind == form::ControlKind::RadioButton) {
+            // These grow to their caption where the face runs larger than its size.
+            CHECK(Near(actual.width,
+                       std::max<int>(Scaled(entry.bounds.width, dpi), mark + extent.cx)));
+            CHECK(Near(actual.height, std::max<int>(Scaled(entry.bounds.height, dpi), extent.cy)));
+        } else {
+            CHECK(Near(actual.width, Scaled(entry.bounds.width, dpi)));
+            CHECK(Near(actual.height, Scaled(entry.bounds.height, dpi)));
+        }
         const int pixels =
             entry.name == "Label1" ? form::kLabelFontPixels : form::kWindowFontPixels;
         CHECK(FontHeight(FontOf(control)) == Scaled(pixels, dpi));
 
         // No caption is cut: its extent in the control's own font fits the
         // control; an option's caption comes after its round mark and a gap.
-        const std::wstring caption = win::WindowText(control);
         if (caption.empty() || !entry.visible || entry.kind == form::ControlKind::Memo)
             continue;
-        const SIZE extent = TextExtent(control, caption);
-        const int mark = entry.kind == form::ControlKind::RadioButton ? Scaled(13 + 3, dpi) : 0;
         CHECK(extent.cx + mark <= actual.width);
         CHECK(extent.cy <= actual.height);
     }
@@ -162,31 +172,13 @@ private:
     std::optional<DWORD> previous_;
 };
 
-// Per-monitor awareness, as the program's manifest asks for; this test program
-// has no manifest of its own.
-bool MakeProcessPerMonitorAware()
-{
-    using SetContext = BOOL(WINAPI *)(DPI_AWARENESS_CONTEXT);
-    const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
-    // Version 2 first; systems without it take the first version, as the manifest says.
-    return set && (set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ||
-                   set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE));
-}
-
 } // namespace
 
-TEST_CASE(kChildCase * doctest::skip())
+TEST_CASE(kChildCase *doctest::skip())
 {
     const char *expected = std::getenv(kDpiVariable);
     REQUIRE(expected != nullptr);
     const UINT dpi = static_cast<UINT>(std::atoi(expected));
-    if (!MakeProcessPerMonitorAware()) {
-        std::puts(kWindowMade);
-        std::fflush(stdout);
-        test::Skip("this system cannot make a process aware of each monitor's resolution");
-        return;
-    }
     TForm1 form(GetModuleHandleW(nullptr));
     form.Show(SW_SHOWNOACTIVATE);
     std::puts(kWindowMade); // the setting has been read: the parent may put it back
@@ -205,10 +197,9 @@ TEST_CASE("at 96, 144 and 192 pixels per inch the window is the table scaled, no
         std::optional<test::ProcessResult> result;
         {
             LogPixelsSetting setting(dpi);
-            test::ChildProcess child(
-                test::PathToUtf8(test::ThisProgram()),
-                {"--no-skip", std::string("--test-case=") + kChildCase},
-                {{kDpiVariable, std::to_string(dpi)}, {"LC_ALL", "C.UTF-8"}});
+            test::ChildProcess child(test::PathToUtf8(test::ThisProgram()),
+                                     {"--no-skip", std::string("--test-case=") + kChildCase},
+                                     {{kDpiVariable, std::to_string(dpi)}, {"LC_ALL", "C.UTF-8"}});
             REQUIRE(child.Started());
             std::optional<std::string> line;
             do
@@ -233,12 +224,17 @@ TEST_CASE("a change of resolution lays the window out again, in the frame it is 
 {
     TForm1 form(GetModuleHandleW(nullptr));
     form.Show(SW_SHOWNOACTIVATE);
-    const LONG style = GetWindowLongW(form.Handle, GWL_STYLE);
-    const LONG exStyle = GetWindowLongW(form.Handle, GWL_EXSTYLE);
     for (const UINT dpi : {144U, 192U, 120U, 96U}) {
-        RECT frame{0, 0, Scaled(form::kClientWidth, dpi), Scaled(form::kClientHeight, dpi)};
-        AdjustWindowRectEx(&frame, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(exStyle));
-        OffsetRect(&frame, 40 - frame.left, 30 - frame.top);
+        // The frame the system proposes: the client area scaled, in the frame
+        // and caption the window has (a message sent by hand changes neither).
+        RECT outer{};
+        RECT client{};
+        GetWindowRect(form.Handle, &outer);
+        GetClientRect(form.Handle, &client);
+        const RECT frame{
+            40, 30,
+            40 + Scaled(form::kClientWidth, dpi) + (outer.right - outer.left) - client.right,
+            30 + Scaled(form::kClientHeight, dpi) + (outer.bottom - outer.top) - client.bottom};
         SendMessageW(form.Handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                      reinterpret_cast<LPARAM>(&frame));
         RECT moved{};

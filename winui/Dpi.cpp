@@ -4,11 +4,11 @@ namespace varnelo::win {
 namespace {
 
 // A function of user32 that older systems lack; null there.
-template <typename Function>
-Function UserFunction(const char *name)
+template <typename Function> Function UserFunction(const char *name)
 {
     const HMODULE user = GetModuleHandleW(L"user32.dll");
-    return user ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(user, name)))
+    return user ? reinterpret_cast<Function>(
+                      reinterpret_cast<void (*)()>(GetProcAddress(user, name)))
                 : nullptr;
 }
 
@@ -43,8 +43,7 @@ UINT WindowDpi(HWND window)
 SIZE FrameSize(SIZE client, DWORD style, DWORD exStyle, UINT dpi)
 {
     using AdjustForDpiFunction = BOOL(WINAPI *)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    static const auto adjustForDpi =
-        UserFunction<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
+    static const auto adjustForDpi = UserFunction<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
     RECT frame{0, 0, client.cx, client.cy};
     // Without the per-monitor call the system's own resolution is the window's.
     if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, dpi))

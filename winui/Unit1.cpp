@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 TForm1 *Form1 = nullptr;
@@ -28,6 +29,8 @@ constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+// An option's round mark and the gap before its caption, at 96 pixels per inch.
+constexpr int kOptionMarkPixels = 16;
 
 struct WindowClass {
     const wchar_t *name;
@@ -150,6 +153,20 @@ LRESULT CALLBACK PlainStatusBar(HWND bar, UINT message, WPARAM wParam, LPARAM lP
     return 0;
 }
 
+// The size a caption takes in the control's font.
+SIZE CaptionExtent(HWND control)
+{
+    const std::wstring caption = varnelo::win::WindowText(control);
+    const HDC dc = GetDC(control);
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return extent;
+}
+
 bool IsPushButton(HWND window)
 {
     wchar_t className[16] = {};
@@ -185,12 +202,8 @@ TForm1::TForm1(HINSTANCE instance) : instance_(instance)
     if (!aboutPicture)
         aboutPicture = std::make_unique<varnelo::win::AboutPicture>(instance);
     CreateControls();
-    const UINT dpi = varnelo::win::WindowDpi(Handle);
-    ScaleTo(dpi);
-    const SIZE frame = varnelo::win::FrameSize(
-        {varnelo::win::Scale(varnelo::form::kClientWidth, dpi),
-         varnelo::win::Scale(varnelo::form::kClientHeight, dpi)},
-        kFormStyle, kFormExStyle, dpi);
+    ScaleTo(varnelo::win::WindowDpi(Handle));
+    const SIZE frame = FrameSize();
     SetWindowPos(Handle, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Form1 = this;
@@ -270,10 +283,10 @@ void TForm1::CreateControls()
         const std::wstring text =
             entry.kind == ControlKind::TabSheet ? L"" : varnelo::win::Widen(entry.text);
         // Placed and given its font by ScaleTo, once the window's resolution is known.
-        const HWND control = CreateWindowExW(
-            windowClass.exStyle, windowClass.name, text.c_str(),
-            windowClass.style | WS_CHILD | (visible ? WS_VISIBLE : 0), 0, 0, 0, 0, parent, nullptr,
-            instance_, nullptr);
+        const HWND control =
+            CreateWindowExW(windowClass.exStyle, windowClass.name, text.c_str(),
+                            windowClass.style | WS_CHILD | (visible ? WS_VISIBLE : 0), 0, 0, 0, 0,
+                            parent, nullptr, instance_, nullptr);
         this->*MemberFor(entry.name) = control;
         if (entry.kind == ControlKind::GroupBox || entry.kind == ControlKind::PageControl)
             varnelo::win::ForwardNotifications(control);
@@ -298,8 +311,16 @@ void TForm1::CreateControls()
     TabCtrl_SetCurSel(PageControl1, 0);
 }
 
+SIZE TForm1::FrameSize() const
+{
+    return varnelo::win::FrameSize({varnelo::win::Scale(varnelo::form::kClientWidth, dpi_),
+                                    varnelo::win::Scale(varnelo::form::kClientHeight, dpi_)},
+                                   kFormStyle, kFormExStyle, dpi_);
+}
+
 void TForm1::ScaleTo(UINT dpi)
 {
+    dpi_ = dpi;
     const HFONT previousWindowFont = windowFont_;
     const HFONT previousLabelFont = labelFont_;
     windowFont_ =
@@ -319,6 +340,17 @@ void TForm1::ScaleTo(UINT dpi)
             // A page fills what the tab control leaves below its row of tabs.
             const RECT area = PageArea(GetParent(control));
             bounds = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+        }
+        if (entry.kind == ControlKind::Label || entry.kind == ControlKind::RadioButton) {
+            // A caption is never cut: where the face runs wider or taller than
+            // its size in pixels (a bitmap strike of the next size, a tall
+            // line), the label or option grows to hold it.
+            const SIZE extent = CaptionExtent(control);
+            const int mark = entry.kind == ControlKind::RadioButton
+                                 ? varnelo::win::Scale(kOptionMarkPixels, dpi)
+                                 : 0;
+            bounds.width = std::max<int>(bounds.width, mark + extent.cx);
+            bounds.height = std::max<int>(bounds.height, extent.cy);
         }
         SetWindowPos(control, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -496,6 +528,15 @@ LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         SetWindowPos(window, nullptr, suggested.left, suggested.top,
                      suggested.right - suggested.left, suggested.bottom - suggested.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_GETMINMAXINFO: {
+        // A fixed layout: the window keeps its size at its resolution even on
+        // a smaller screen, rather than losing the bottom of its controls.
+        auto &limits = *reinterpret_cast<MINMAXINFO *>(lParam);
+        const SIZE frame = FrameSize();
+        limits.ptMaxTrackSize.x = std::max<LONG>(limits.ptMaxTrackSize.x, frame.cx);
+        limits.ptMaxTrackSize.y = std::max<LONG>(limits.ptMaxTrackSize.y, frame.cy);
         return 0;
     }
     case WM_CLOSE:
