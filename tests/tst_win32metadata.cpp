@@ -118,15 +118,19 @@ TEST_CASE("each program asks for no elevation and carries the icon")
     }
 }
 
-TEST_CASE("the window asks for the version 6 controls and holds the about picture")
+TEST_CASE("the window asks for the version 6 controls and each monitor's resolution, and holds "
+          "the about picture")
 {
     const HMODULE module =
         LoadLibraryExW(PathOf(kPrograms[0]).c_str(), nullptr,
                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     REQUIRE(module != nullptr);
-    CHECK(Resource(module, 1, 24)
-              .find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"") !=
+    const std::string manifest = Resource(module, 1, 24);
+    CHECK(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"") !=
           std::string::npos);
+    // Drawn at each monitor's resolution rather than stretched by the system.
+    CHECK(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>") != std::string::npos);
+    CHECK(manifest.find(">true/pm</dpiAware>") != std::string::npos);
     CHECK_FALSE(Resource(module, 2, 10).empty()); // the picture
     FreeLibrary(module);
 }

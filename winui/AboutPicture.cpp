@@ -63,8 +63,11 @@ void AboutPicture::Draw(HDC dc, const RECT &box) const
         return;
     const HDC source = CreateCompatibleDC(dc);
     const HGDIOBJ previous = SelectObject(source, bitmap_);
-    // HALFTONE averages the pixels it drops, so the scaled code stays sharp.
-    const int previousMode = SetStretchBltMode(dc, HALFTONE);
+    // Shrunk (at 96 pixels per inch), HALFTONE averages the pixels it drops;
+    // enlarged on a scaled display, each pixel becomes a block, so that the
+    // code's squares keep hard edges instead of being smoothed into grey.
+    const bool enlarged = box.right - box.left > width_ && box.bottom - box.top > height_;
+    const int previousMode = SetStretchBltMode(dc, enlarged ? COLORONCOLOR : HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
     StretchBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, source, 0, 0,
                width_, height_, SRCCOPY);

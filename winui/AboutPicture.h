@@ -1,5 +1,5 @@
 // The about tab's picture: the JPEG built into the executable, decoded once and
-// drawn stretched to the box it is given.
+// drawn stretched to the box it is given (the layout's box at the window's resolution).
 #pragma once
 
 #include <windows.h>

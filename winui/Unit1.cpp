@@ -5,6 +5,7 @@
 #include "links/WebLinks.h"
 #include "winui/AboutPicture.h"
 #include "winui/ControlParent.h"
+#include "winui/Dpi.h"
 #include "winui/TextView.h"
 #include "winui/WideText.h"
 #include "winui/WindowClass.h"
@@ -12,6 +13,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 TForm1 *Form1 = nullptr;
@@ -28,6 +30,8 @@ constexpr wchar_t kFormClass[] = L"TForm1";
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+// An option's round mark and the gap before its caption, at 96 pixels per inch.
+constexpr int kOptionMarkPixels = 16;
 
 struct WindowClass {
     const wchar_t *name;
@@ -143,6 +147,20 @@ LRESULT CALLBACK PlainStatusBar(HWND bar, UINT message, WPARAM wParam, LPARAM lP
     return 0;
 }
 
+// The size a caption takes in the control's font.
+SIZE CaptionExtent(HWND control)
+{
+    const std::wstring caption = varnelo::win::WindowText(control);
+    const HDC dc = GetDC(control);
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return extent;
+}
+
 bool IsPushButton(HWND window)
 {
     wchar_t className[16] = {};
@@ -171,17 +189,17 @@ TForm1::TForm1(HINSTANCE instance) : instance_(instance)
     InitCommonControlsEx(&controls);
     RegisterFormClass(instance, WindowProc);
 
-    RECT frame{0, 0, varnelo::form::kClientWidth, varnelo::form::kClientHeight};
-    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    // Created at the layout's size, then sized for the resolution it was given.
     CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                    frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
-                    this);
-    windowFont_ = varnelo::win::CreateWindowFont(varnelo::form::kWindowFontPixels);
-    labelFont_ = varnelo::win::CreateWindowFont(varnelo::form::kLabelFontPixels);
-    SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+                    varnelo::form::kClientWidth, varnelo::form::kClientHeight, nullptr, nullptr,
+                    instance, this);
     if (!aboutPicture)
         aboutPicture = std::make_unique<varnelo::win::AboutPicture>(instance);
     CreateControls();
+    ScaleTo(varnelo::win::WindowDpi(Handle));
+    const SIZE frame = FrameSize();
+    SetWindowPos(Handle, nullptr, 0, 0, frame.cx, frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Form1 = this;
     FormCreate();
 }
@@ -243,9 +261,7 @@ void TForm1::CreateControls()
     for (const ControlRow &entry : varnelo::form::Controls()) {
         const HWND parent = ControlNamed(entry.parent);
         WindowClass windowClass = ClassOf(entry.kind);
-        varnelo::form::Bounds bounds = entry.bounds;
         if (entry.kind == ControlKind::TabSheet) {
-            // A page fills what the tab control leaves below its row of tabs.
             windowClass.name = varnelo::win::TabSheetClassName(instance_);
             const std::wstring caption = varnelo::win::Widen(entry.text);
             const int index = TabCtrl_GetItemCount(parent);
@@ -253,8 +269,6 @@ void TForm1::CreateControls()
             item.mask = TCIF_TEXT;
             item.pszText = const_cast<wchar_t *>(caption.c_str());
             TabCtrl_InsertItem(parent, index, &item);
-            const RECT area = PageArea(parent);
-            bounds = {area.left, area.top, area.right - area.left, area.bottom - area.top};
         }
         if (entry.kind == ControlKind::Memo)
             windowClass.name = varnelo::win::TextViewClassName(instance_);
@@ -262,14 +276,12 @@ void TForm1::CreateControls()
                                                TabCtrl_GetItemCount(parent) == 1);
         const std::wstring text =
             entry.kind == ControlKind::TabSheet ? L"" : varnelo::win::Widen(entry.text);
-        const HWND control = CreateWindowExW(
-            windowClass.exStyle, windowClass.name, text.c_str(),
-            windowClass.style | WS_CHILD | (visible ? WS_VISIBLE : 0), bounds.left, bounds.top,
-            bounds.width, bounds.height, parent, nullptr, instance_, nullptr);
+        // Placed and given its font by ScaleTo, once the window's resolution is known.
+        const HWND control =
+            CreateWindowExW(windowClass.exStyle, windowClass.name, text.c_str(),
+                            windowClass.style | WS_CHILD | (visible ? WS_VISIBLE : 0), 0, 0, 0, 0,
+                            parent, nullptr, instance_, nullptr);
         this->*MemberFor(entry.name) = control;
-        SendMessageW(control, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(entry.name == "Label1" ? labelFont_ : windowFont_),
-                     FALSE);
         if (entry.kind == ControlKind::GroupBox || entry.kind == ControlKind::PageControl)
             varnelo::win::ForwardNotifications(control);
         if (entry.kind == ControlKind::Memo)
@@ -291,6 +303,55 @@ void TForm1::CreateControls()
     SetWindowLongPtrW(Button5, GWL_STYLE,
                       GetWindowLongPtrW(Button5, GWL_STYLE) | WS_GROUP | WS_TABSTOP);
     TabCtrl_SetCurSel(PageControl1, 0);
+}
+
+SIZE TForm1::FrameSize() const
+{
+    return varnelo::win::FrameSize({varnelo::win::Scale(varnelo::form::kClientWidth, dpi_),
+                                    varnelo::win::Scale(varnelo::form::kClientHeight, dpi_)},
+                                   kFormStyle, kFormExStyle, dpi_);
+}
+
+void TForm1::ScaleTo(UINT dpi)
+{
+    dpi_ = dpi;
+    const HFONT previousWindowFont = windowFont_;
+    const HFONT previousLabelFont = labelFont_;
+    windowFont_ =
+        varnelo::win::CreateWindowFont(varnelo::win::Scale(varnelo::form::kWindowFontPixels, dpi));
+    labelFont_ =
+        varnelo::win::CreateWindowFont(varnelo::win::Scale(varnelo::form::kLabelFontPixels, dpi));
+    SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+    // Parents come before their children in the table, so the tab control has
+    // its new font, and with it its new row of tabs, before its pages are placed.
+    for (const ControlRow &entry : varnelo::form::Controls()) {
+        const HWND control = ControlNamed(entry.name);
+        SendMessageW(control, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(entry.name == "Label1" ? labelFont_ : windowFont_),
+                     TRUE);
+        varnelo::form::Bounds bounds = varnelo::win::Scale(entry.bounds, dpi);
+        if (entry.kind == ControlKind::TabSheet) {
+            // A page fills what the tab control leaves below its row of tabs.
+            const RECT area = PageArea(GetParent(control));
+            bounds = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+        }
+        if (entry.kind == ControlKind::Label || entry.kind == ControlKind::RadioButton) {
+            // A caption is never cut: where the face runs wider or taller than
+            // its size in pixels (a bitmap strike of the next size, a tall
+            // line), the label or option grows to hold it.
+            const SIZE extent = CaptionExtent(control);
+            const int mark = entry.kind == ControlKind::RadioButton
+                                 ? varnelo::win::Scale(kOptionMarkPixels, dpi)
+                                 : 0;
+            bounds.width = std::max<int>(bounds.width, mark + extent.cx);
+            bounds.height = std::max<int>(bounds.height, extent.cy);
+        }
+        SetWindowPos(control, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    DeleteObject(previousWindowFont);
+    DeleteObject(previousLabelFont);
+    InvalidateRect(Handle, nullptr, TRUE);
 }
 
 void TForm1::FormCreate()
@@ -453,6 +514,25 @@ LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         // Captions and options on the button face, whichever container holds them.
         SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_DPICHANGED: {
+        // Moved to another monitor, or the display's scale changed: lay out and
+        // draw at the new resolution, in the frame the system proposes.
+        ScaleTo(LOWORD(wParam));
+        const RECT &suggested = *reinterpret_cast<const RECT *>(lParam);
+        SetWindowPos(window, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_GETMINMAXINFO: {
+        // A fixed layout: the window keeps its size at its resolution even on
+        // a smaller screen, rather than losing the bottom of its controls.
+        auto &limits = *reinterpret_cast<MINMAXINFO *>(lParam);
+        const SIZE frame = FrameSize();
+        limits.ptMaxTrackSize.x = std::max<LONG>(limits.ptMaxTrackSize.x, frame.cx);
+        limits.ptMaxTrackSize.y = std::max<LONG>(limits.ptMaxTrackSize.y, frame.cy);
+        return 0;
+    }
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;

@@ -63,12 +63,17 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    // Places every control and sets the fonts for the window's resolution.
+    void ScaleTo(UINT dpi);
+    // The outer size whose client area is the layout's at the window's resolution.
+    SIZE FrameSize() const;
     HWND TForm1::*MemberFor(std::string_view name) const;
     void ShowPage(int index);
     void OnCommand(HWND control, UINT notification);
     void MoveTabStopToCheckedOption();
 
     HINSTANCE instance_;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HFONT windowFont_ = nullptr;
     HFONT labelFont_ = nullptr;
 };
