@@ -4,6 +4,7 @@
 // tested in tst_textbox and tst_linebreak.
 #include "interleave/Interleave.h"
 #include "interleave/RandomSources.h"
+#include "tests/support/DoctestSkip.h"
 #include "winui/Clipboard.h"
 #include "winui/TextMenu.h"
 #include "winui/TextView.h"
@@ -551,36 +552,41 @@ TEST_CASE("each line is drawn as Uniscribe draws its text at the same place")
     }
 }
 
-TEST_CASE("an input method composes over the caret, in the box's font")
+// Registered on its own, so that a display without input methods skips only this.
+TEST_SUITE("input method")
 {
-    Window window;
-    const HWND box = window.form.Memo1;
-    SetWindowTextW(box, L"你好，世界 abc");
-    SetFocus(box);
-    REQUIRE(GetFocus() == box);
-    const HIMC context = ImmGetContext(box);
-    if (!context) {
-        // Wine's null display driver has no input methods; its X11 driver has.
-        MESSAGE("no input context on this display: nothing to compose");
-        return;
+    TEST_CASE("an input method composes over the caret, in the box's font")
+    {
+        Window window;
+        const HWND box = window.form.Memo1;
+        SetWindowTextW(box, L"你好，世界 abc");
+        SetFocus(box);
+        REQUIRE(GetFocus() == box);
+        const HIMC context = ImmGetContext(box);
+        if (!context) {
+            // Wine's null display driver has no input methods; its X11 driver has.
+            test::Skip("no input methods on this display (Wine's null driver has none)");
+            return;
+        }
+        for (const std::size_t position : {std::size_t{3}, std::size_t{8}}) {
+            CAPTURE(position);
+            SendMessageW(box, EM_SETSEL, position, position);
+            SendMessageW(box, WM_IME_STARTCOMPOSITION, 0, 0);
+            COMPOSITIONFORM form{};
+            REQUIRE(ImmGetCompositionWindow(context, &form));
+            CHECK(form.dwStyle == CFS_POINT);
+            CHECK(form.ptCurrentPos.x == PointOf(box, position).x);
+            CHECK(form.ptCurrentPos.y == PointOf(box, position).y);
+            SendMessageW(box, WM_IME_ENDCOMPOSITION, 0, 0);
+        }
+        LOGFONTW composed{}, shown{};
+        REQUIRE(ImmGetCompositionFontW(context, &composed));
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), sizeof shown,
+                   &shown);
+        CHECK(composed.lfHeight == shown.lfHeight);
+        CHECK(std::wstring(composed.lfFaceName) == std::wstring(shown.lfFaceName));
+        ImmReleaseContext(box, context);
     }
-    for (const std::size_t position : {std::size_t{3}, std::size_t{8}}) {
-        CAPTURE(position);
-        SendMessageW(box, EM_SETSEL, position, position);
-        SendMessageW(box, WM_IME_STARTCOMPOSITION, 0, 0);
-        COMPOSITIONFORM form{};
-        REQUIRE(ImmGetCompositionWindow(context, &form));
-        CHECK(form.dwStyle == CFS_POINT);
-        CHECK(form.ptCurrentPos.x == PointOf(box, position).x);
-        CHECK(form.ptCurrentPos.y == PointOf(box, position).y);
-        SendMessageW(box, WM_IME_ENDCOMPOSITION, 0, 0);
-    }
-    LOGFONTW composed{}, shown{};
-    REQUIRE(ImmGetCompositionFontW(context, &composed));
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), sizeof shown, &shown);
-    CHECK(composed.lfHeight == shown.lfHeight);
-    CHECK(std::wstring(composed.lfFaceName) == std::wstring(shown.lfFaceName));
-    ImmReleaseContext(box, context);
 }
 
 TEST_CASE("a letter typed in the context menu chooses the entry it marks")
