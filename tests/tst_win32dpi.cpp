@@ -4,6 +4,7 @@
 // process started after the setting is written. This program carries the
 // window's manifest, and with it the same awareness of the resolution.
 #include "form/FormLayout.h"
+#include "tests/TabCaption.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DoctestSkip.h"
 #include "tests/support/ThisProgram.h"
@@ -70,16 +71,7 @@ SIZE TextExtent(HWND control, const std::wstring &text)
     return extent;
 }
 
-std::wstring TabCaption(HWND pageControl, int index)
-{
-    wchar_t text[64] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 64;
-    TabCtrl_GetItem(pageControl, index, &item);
-    return text;
-}
+using test::TabCaption;
 
 // Everything that the resolution decides, checked against the table scaled.
 void CheckLaidOutAt(const TForm1 &form, UINT dpi)

@@ -6,6 +6,7 @@
 #include "links/SiteUrls.h"
 #include "tests/FillerPattern.h"
 #include "tests/GenerateCases.h"
+#include "tests/TabCaption.h"
 #include "version/Version.h"
 #include "winui/ErrorBox.h"
 #include "winui/Unit1.h"
@@ -34,16 +35,7 @@ form::Bounds BoundsInParent(HWND control)
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
-std::wstring TabCaption(HWND pageControl, int index)
-{
-    wchar_t text[64] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 64;
-    TabCtrl_GetItem(pageControl, index, &item);
-    return text;
-}
+using test::TabCaption;
 
 void Click(HWND button)
 {

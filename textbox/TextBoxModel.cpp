@@ -321,32 +321,28 @@ void TextBoxModel::DeleteForward(bool word)
 
 bool TextBoxModel::Undo()
 {
-    std::size_t caret = caret_;
-    const bool undone =
-        storage_.Undo([&](std::size_t position, std::u16string_view removed, std::size_t inserted) {
-            Changed(position, removed, inserted);
-            caret = position + inserted;
-        });
-    if (undone) {
-        caret_ = anchor_ = caret;
-        goalX_ = -1;
-    }
-    return undone;
+    return Step(true);
 }
 
 bool TextBoxModel::Redo()
 {
+    return Step(false);
+}
+
+bool TextBoxModel::Step(bool undo)
+{
     std::size_t caret = caret_;
-    const bool redone =
-        storage_.Redo([&](std::size_t position, std::u16string_view removed, std::size_t inserted) {
-            Changed(position, removed, inserted);
-            caret = position + inserted;
-        });
-    if (redone) {
+    const auto apply = [&](std::size_t position, std::u16string_view removed,
+                           std::size_t inserted) {
+        Changed(position, removed, inserted);
+        caret = position + inserted;
+    };
+    const bool stepped = undo ? storage_.Undo(apply) : storage_.Redo(apply);
+    if (stepped) {
         caret_ = anchor_ = caret;
         goalX_ = -1;
     }
-    return redone;
+    return stepped;
 }
 
 } // namespace varnelo::textbox

@@ -108,6 +108,8 @@ private:
     std::size_t WordStart(std::size_t position);
     std::size_t VerticalTarget(std::ptrdiff_t lines);
     void Changed(std::size_t position, std::u16string_view removed, std::size_t inserted);
+    // Undoes (or redoes) one step and puts the caret after its last edit.
+    bool Step(bool undo);
 
     ClusterWidths widths_;
     TextStorage storage_;
