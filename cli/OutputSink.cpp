@@ -15,6 +15,7 @@ bool OutputSink::OpenFile(const std::string &path, std::string &error)
     // opened for appending.
     if (platform::IsStandardOutput(path))
         return true;
+    standardOutput_ = false;
     const platform::PathKind kind = platform::Inspect(path).kind;
     if (kind == platform::PathKind::Directory) {
         error = path + ": Is a directory";
@@ -55,7 +56,7 @@ bool OutputSink::Write(std::string_view bytes, std::string &error)
 
 bool OutputSink::EndLineOnTerminal(std::string &error)
 {
-    if (last_ == '\n' || !file_.IsTerminal())
+    if (last_ == '\n' || !standardOutput_ || !file_.IsTerminal())
         return true;
     return Write("\n", error);
 }

@@ -25,9 +25,10 @@ public:
     // Writes all bytes; false with error set on failure.
     bool Write(std::string_view bytes, std::string &error);
 
-    // Ends the text with a line break when it goes to a terminal and does not
-    // end with one, so that the shell's prompt starts on a line of its own.
-    // Files and pipes get the text's own bytes only.
+    // Ends the text with a line break when it goes to standard output, that is
+    // a terminal, and does not end with one, so that the shell's prompt starts
+    // on a line of its own. Files, pipes and a terminal named by -o get the
+    // text's own bytes only.
     bool EndLineOnTerminal(std::string &error);
 
     // Puts the file in place (or flushes standard output); false with error set.
@@ -41,6 +42,7 @@ private:
     std::string target_; // the file replaced, once links are followed
     std::string temporaryPath_;
     char last_ = '\n'; // the last byte written; nothing written is a line already ended
+    bool standardOutput_ = true; // written through standard output
 };
 
 } // namespace varnelo::cli
