@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -304,7 +305,21 @@ int Measure(const QString &kind, const QString &box, const QString &what, qsizet
         QEventLoop idle;
         QTimer::singleShot(2000, &idle, &QEventLoop::quit);
         idle.exec();
-        std::printf("%.1f %.1f ", laidOut, CpuMilliseconds() - cpu);
+        const double idleCpu = CpuMilliseconds() - cpu;
+        // Keys typed into the middle of the output, each until painted.
+        form.Memo2->setFocus();
+        form.Memo2->Model().SetCaret(form.Memo2->Model().Size() / 2, false);
+        std::vector<double> keys;
+        for (int i = 0; i < 21; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            timer.start();
+            QApplication::sendEvent(form.Memo2, &press);
+            form.Memo2->viewport()->repaint();
+            keys.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        const double first = keys.front();
+        std::sort(keys.begin(), keys.end());
+        std::printf("%.1f %.1f %.2f %.2f ", laidOut, idleCpu, keys[keys.size() / 2], first);
     }
     std::printf("%.0f\n", PeakMegabytes());
     return 0;
@@ -403,16 +418,18 @@ int main(int argc, char *argv[])
         for (const QString &kind : kinds) {
             // The window's boxes: both steps in one process, so that the peak is theirs together.
             Figures paste, generate;
-            std::vector<double> laidOut, idle;
+            std::vector<double> laidOut, idle, keyMedian, keyMost;
             for (int i = 0; i < repeats; ++i) {
                 bool stopped = false;
                 const QStringList figures =
                     run(kind, QStringLiteral("box"), QStringLiteral("both"), units, stopped);
-                if (figures.size() == 7) {
+                if (figures.size() == 9) {
                     paste.Add(figures, 0);
                     generate.Add(figures, 2);
                     laidOut.push_back(figures[4].toDouble());
                     idle.push_back(figures[5].toDouble());
+                    keyMedian.push_back(figures[6].toDouble());
+                    keyMost.push_back(figures[7].toDouble());
                 }
             }
             PrintRow(kind, units, QStringLiteral("box"), QStringLiteral("paste"), paste,
@@ -422,10 +439,14 @@ int main(int argc, char *argv[])
             if (!laidOut.empty()) {
                 std::sort(laidOut.begin(), laidOut.end());
                 std::sort(idle.begin(), idle.end());
+                std::sort(keyMedian.begin(), keyMedian.end());
+                std::sort(keyMost.begin(), keyMost.end());
                 std::printf("%-9s %-9s %-6s %-9s all lines laid out %.0f ms later; then %.1f ms "
-                            "of CPU in 2 s\n",
+                            "of CPU in 2 s; a key typed into the output painted in %.2f ms "
+                            "(the first of 21: %.2f ms)\n",
                             qPrintable(kind), qPrintable(units), "box", "rest",
-                            laidOut[laidOut.size() / 2], idle[idle.size() / 2]);
+                            laidOut[laidOut.size() / 2], idle[idle.size() / 2],
+                            keyMedian[keyMedian.size() / 2], keyMost[keyMost.size() / 2]);
             }
             if (units.toLongLong() > stockLimit)
                 continue;

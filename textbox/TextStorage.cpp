@@ -31,10 +31,14 @@ std::u16string_view TextStorage::Contiguous()
 
 void TextStorage::SetText(std::u16string_view text)
 {
-    // A buffer of its own size, the old one freed.
-    std::vector<char16_t>(text.begin(), text.end()).swap(buffer_);
-    gapStart_ = buffer_.size();
-    gapLength_ = 0;
+    // A buffer of its own size and a gap for the first edits, the old one
+    // freed: typing into a long text then moves the gap, never the whole text.
+    constexpr std::size_t kFirstGap = 4096;
+    std::vector<char16_t> buffer(text.size() + kFirstGap);
+    std::copy(text.begin(), text.end(), buffer.begin());
+    buffer_.swap(buffer);
+    gapStart_ = text.size();
+    gapLength_ = kFirstGap;
     history_.Clear();
 }
 
