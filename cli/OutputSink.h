@@ -41,7 +41,7 @@ private:
     std::string path_;   // as the user named it, for messages
     std::string target_; // the file replaced, once links are followed
     std::string temporaryPath_;
-    char last_ = '\n'; // the last byte written; nothing written is a line already ended
+    char last_ = '\n';           // the last byte written; nothing written is a line already ended
     bool standardOutput_ = true; // written through standard output
 };
 
