@@ -131,7 +131,7 @@ int Measure(const std::string &mode, std::size_t units)
     std::u16string input = PastedText(units);
     Timing timing;
     if (mode == "window") {
-        varnelo::win::SetTextViewText(form.Memo1, std::move(input));
+        varnelo::win::SetTextViewText(form.Memo1, input);
         SendMessageW(form.Memo1, varnelo::win::TVM_WAITLAYOUT, 0, 0);
         UntilIdle(form.Handle);
         const Clock::time_point start = Clock::now();
@@ -148,7 +148,7 @@ int Measure(const std::string &mode, std::size_t units)
         timing = Follow(form.Handle, edit, false, start);
     } else if (mode == "typing") {
         // Ten characters typed into the middle of the output, each painted.
-        varnelo::win::SetTextViewText(form.Memo1, std::move(input));
+        varnelo::win::SetTextViewText(form.Memo1, input);
         SendMessageW(form.Button5, BM_CLICK, 0, 0);
         SendMessageW(form.Memo2, varnelo::win::TVM_WAITLAYOUT, 0, 0);
         UntilIdle(form.Handle);

@@ -24,4 +24,10 @@ std::size_t GenerateTextInto(char16_t *Text, std::size_t Size, TSuffixKind Kind,
                              const std::function<char16_t *(std::size_t units)> &Out,
                              TTextUnit Unit = TTextUnit::tuGrapheme);
 
+// The same for a text that must stay as it is: it is read once, and what
+// remains of it is held only while the result is written.
+std::size_t GenerateTextInto(std::u16string_view Input, TSuffixKind Kind,
+                             const std::function<char16_t *(std::size_t units)> &Out,
+                             TTextUnit Unit = TTextUnit::tuGrapheme);
+
 } // namespace varnelo

@@ -86,6 +86,30 @@ TEST_CASE("an out-of-range kind falls back to digits")
     CHECK((output[1] >= u'0' && output[1] <= u'9'));
 }
 
+// Each window generates through a different entry; one seed, one result.
+TEST_CASE("every way into GenerateText gives the same text")
+{
+    for (const test::GenerateCase &row : test::kGenerateCases) {
+        CAPTURE(row.name);
+        SeedRandom(7);
+        const std::u16string expected = GenerateText(row.input, TSuffixKind::skDigitOrLetter);
+        std::u16string room;
+        const auto into = [&room](std::size_t units) {
+            room.assign(units, u'?');
+            return room.data();
+        };
+        SeedRandom(7);
+        const std::u16string_view input(row.input);
+        room.resize(GenerateTextInto(input, TSuffixKind::skDigitOrLetter, into));
+        CHECK(room == expected);
+        SeedRandom(7);
+        std::u16string rewritten(row.input);
+        room.resize(GenerateTextInto(rewritten.data(), rewritten.size(),
+                                     TSuffixKind::skDigitOrLetter, into));
+        CHECK(room == expected);
+    }
+}
+
 // What "生成" does, the same table the windows' tests use.
 TEST_CASE("GenerateText drops every line break and follows each character with a filler")
 {

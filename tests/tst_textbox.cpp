@@ -11,6 +11,7 @@
 
 #include <doctest/doctest.h>
 
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,36 @@ TEST_CASE("the text is held exactly, with undo and redo")
     CHECK_FALSE(box.model.CanRedo());
     box.model.Undo();
     CHECK(box.model.Text() == u"axyz" + odd.substr(1));
+}
+
+TEST_CASE("a text written straight into the buffer is held as if set")
+{
+    Box box(u"before");
+    // Room left over joins the gap: the text and later edits are exact.
+    box.model.SetTextWith([](const TextRoom &room) {
+        char16_t *out = room(10);
+        std::u16string_view(u"abc\r\n").copy(out, 5);
+        return std::size_t{5};
+    });
+    CHECK(box.model.Text() == u"abc\r\n");
+    CHECK(box.model.Caret() == 0);
+    box.model.SetCaret(5, false);
+    box.model.Insert(u"de");
+    CHECK(box.model.Text() == u"abc\r\nde");
+    CHECK(box.model.Undo());
+    CHECK(box.model.Text() == u"abc\r\n");
+
+    // A writer that asks for nothing leaves an empty box.
+    box.model.SetTextWith([](const TextRoom &) { return std::size_t{0}; });
+    CHECK(box.model.Text().empty());
+
+    // A writer that fails leaves the text as it was.
+    box.model.SetText(u"kept");
+    CHECK_THROWS(box.model.SetTextWith([](const TextRoom &room) -> std::size_t {
+        room(3)[0] = u'x';
+        throw std::bad_alloc();
+    }));
+    CHECK(box.model.Text() == u"kept");
 }
 
 TEST_CASE("wrapped lines keep the wrap's rules")

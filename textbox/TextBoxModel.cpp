@@ -14,8 +14,19 @@ TextBoxModel::TextBoxModel(TextMeasurer &measurer) : widths_(measurer), layout_(
 
 void TextBoxModel::SetText(std::u16string_view text)
 {
-    const std::size_t inserted = text.size();
     storage_.SetText(text);
+    TextReplaced();
+}
+
+void TextBoxModel::SetTextWith(const TextWriter &write)
+{
+    storage_.SetTextWith(write);
+    TextReplaced();
+}
+
+void TextBoxModel::TextReplaced()
+{
+    const std::size_t inserted = storage_.Size();
     caret_ = anchor_ = 0;
     caretAtLineEnd_ = false;
     goalX_ = -1;

@@ -53,6 +53,8 @@ public:
 
     // Replaces the whole text, puts the caret at its start and forgets the undo history.
     void SetText(std::u16string_view text);
+    // SetText with a text written straight into the box's own buffer.
+    void SetTextWith(const TextWriter &write);
     // Lines per page for PageUp and PageDown.
     void SetPageLines(std::size_t lines) { pageLines_ = lines > 1 ? lines : 1; }
 
@@ -108,6 +110,8 @@ private:
     std::size_t WordStart(std::size_t position);
     std::size_t VerticalTarget(std::ptrdiff_t lines);
     void Changed(std::size_t position, std::u16string_view removed, std::size_t inserted);
+    // After the whole text was set: the caret at its start, the layout afresh.
+    void TextReplaced();
     // Undoes (or redoes) one step and puts the caret after its last edit.
     bool Step(bool undo);
 

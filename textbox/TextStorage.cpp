@@ -31,14 +31,28 @@ std::u16string_view TextStorage::Contiguous()
 
 void TextStorage::SetText(std::u16string_view text)
 {
-    // A buffer of its own size and a gap for the first edits, the old one
-    // freed: typing into a long text then moves the gap, never the whole text.
+    SetTextWith([text](const TextRoom &room) {
+        std::copy(text.begin(), text.end(), room(text.size()));
+        return text.size();
+    });
+}
+
+void TextStorage::SetTextWith(const TextWriter &write)
+{
+    // A buffer of the room asked for and a gap for the first edits, the old
+    // one freed: typing into a long text then moves the gap, never the whole
+    // text. What the writer asked for but left unused joins the gap.
     constexpr std::size_t kFirstGap = 4096;
-    std::vector<char16_t> buffer(text.size() + kFirstGap);
-    std::copy(text.begin(), text.end(), buffer.begin());
+    std::vector<char16_t> buffer;
+    const std::size_t written = write([&buffer](std::size_t units) {
+        buffer.assign(units + kFirstGap, u'\0');
+        return buffer.data();
+    });
+    if (buffer.empty())
+        buffer.assign(kFirstGap, u'\0');
     buffer_.swap(buffer);
-    gapStart_ = text.size();
-    gapLength_ = kFirstGap;
+    gapStart_ = std::min(written, buffer_.size() - kFirstGap);
+    gapLength_ = buffer_.size() - gapStart_;
     history_.Clear();
 }
 

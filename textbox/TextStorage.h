@@ -6,11 +6,17 @@
 #include "textbox/UndoHistory.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varnelo::textbox {
+
+// Asked once for room for a number of units; gives where to write them.
+using TextRoom = std::function<char16_t *(std::size_t units)>;
+// Writes a text into the room it asks for; returns how many units it wrote.
+using TextWriter = std::function<std::size_t(const TextRoom &room)>;
 
 class TextStorage {
 public:
@@ -29,6 +35,10 @@ public:
 
     // Replaces the whole text and forgets the undo history.
     void SetText(std::u16string_view text);
+    // SetText with what write puts straight into the buffer: a text made to be
+    // held here, such as a generated one, is never copied. Should write throw,
+    // the text is as it was.
+    void SetTextWith(const TextWriter &write);
     // Replaces [from, to) with text as an undoable edit; kind lets runs of
     // typing or deleting merge into one undo step.
     void Replace(std::size_t from, std::size_t to, std::u16string_view text,

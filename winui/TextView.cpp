@@ -64,9 +64,18 @@ public:
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    void SetText(std::u16string text)
+    void SetText(std::u16string_view text)
     {
-        model_.SetText(std::move(text));
+        model_.SetText(text);
+        TextReplaced();
+    }
+    void SetTextWith(const textbox::TextWriter &write)
+    {
+        model_.SetTextWith(write);
+        TextReplaced();
+    }
+    void TextReplaced()
+    {
         top_ = 0;
         ShowLines();
         uia_->TextChanged();
@@ -678,7 +687,7 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return Layout().Done() ? 1 : 0;
 
     case WM_SETTEXT:
-        SetText(std::u16string(Units(reinterpret_cast<const wchar_t *>(lParam))));
+        SetText(Units(reinterpret_cast<const wchar_t *>(lParam)));
         modified_ = false;
         Notify(EN_CHANGE);
         return TRUE;
@@ -914,7 +923,7 @@ LRESULT CALLBACK TextViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         auto *view = new TextView(window);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
         const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-        view->SetText(std::u16string(Units(create->lpszName)));
+        view->SetText(Units(create->lpszName));
         return DefWindowProcW(window, message, wParam, lParam);
     }
     TextView *view = ViewOf(window);
@@ -939,10 +948,16 @@ const wchar_t *TextViewClassName(HINSTANCE instance)
     });
 }
 
-void SetTextViewText(HWND view, std::u16string text)
+void SetTextViewText(HWND view, std::u16string_view text)
 {
     if (TextView *state = ViewOf(view))
-        state->SetText(std::move(text));
+        state->SetText(text);
+}
+
+void SetTextViewTextWith(HWND view, const textbox::TextWriter &write)
+{
+    if (TextView *state = ViewOf(view))
+        state->SetTextWith(write);
 }
 
 std::u16string_view TextViewText(HWND view)

@@ -7,6 +7,8 @@
 // messages, undo) and keeps the edit control's look.
 #pragma once
 
+#include "textbox/TextStorage.h"
+
 #include <windows.h>
 
 #include <string>
@@ -17,8 +19,10 @@ namespace varnelo::win {
 // Registers the class once; returns its name.
 const wchar_t *TextViewClassName(HINSTANCE instance);
 
-// Replaces the whole text, taking it over without a copy.
-void SetTextViewText(HWND view, std::u16string text);
+// Replaces the whole text.
+void SetTextViewText(HWND view, std::u16string_view text);
+// Replaces the whole text with what write puts straight into the box's buffer.
+void SetTextViewTextWith(HWND view, const textbox::TextWriter &write);
 
 // The text as it stands; valid until the next change.
 std::u16string_view TextViewText(HWND view);

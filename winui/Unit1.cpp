@@ -409,8 +409,11 @@ void TForm1::Button5Click()
 {
     const varnelo::TSuffixKind kind = CheckedFillerKind();
     SetWindowTextW(Memo2, L""); // the earlier output's memory goes first
-    varnelo::win::SetTextViewText(Memo2,
-                                  varnelo::GenerateText(varnelo::win::TextViewText(Memo1), kind));
+    // Written straight into the output box's buffer: a huge result is never copied.
+    const std::u16string_view input = varnelo::win::TextViewText(Memo1);
+    varnelo::win::SetTextViewTextWith(Memo2, [&](const varnelo::textbox::TextRoom &room) {
+        return varnelo::GenerateTextInto(input, kind, room);
+    });
 }
 
 void TForm1::ShowPage(int index)
