@@ -7,9 +7,11 @@
 'use strict';
 
 (() => {
-  const kPiece = 4096; // units per piece, about a screenful on a phone
+  const kPiece = 4096; // units per piece
+  // The first piece, more than the box shows at once at any width: the first
+  // frame lays out only that much.
+  const kFirstPiece = 1024;
   const kPiecesPerTask = 64;
-  const kFirstPieces = 2;
 
   // A letter or digit (every filler is one) before something that cannot
   // join it: ASCII, CJK or a full-width form.
@@ -38,6 +40,7 @@
   class Cutter {
     constructor() {
       this.rest = '';
+      this.size = kFirstPiece;
     }
 
     // The pieces that `part` completes; with `last`, every piece left.
@@ -45,10 +48,11 @@
       const text = this.rest + part;
       let at = 0;
       while (at < text.length) {
-        const end = pieceEnd(text, at + kPiece);
+        const end = pieceEnd(text, at + this.size);
         if (end >= text.length && !last) break;
         yield text.slice(at, end);
         at = end;
+        this.size = kPiece;
       }
       this.rest = text.slice(at);
     }
@@ -124,7 +128,7 @@
       const addPieces = () => {
         scheduled = false;
         if (shown !== this.shown) return;
-        const batch = take(firstShown ? kPiecesPerTask : kFirstPieces);
+        const batch = take(firstShown ? kPiecesPerTask : 1);
         if (!firstShown && batch.length === 0 && !ended) return; // nothing whole to show yet
         const fragment = document.createDocumentFragment();
         for (const value of batch) {
