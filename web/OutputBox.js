@@ -112,8 +112,10 @@
       let painted = false;
       // Parts are cut only as their pieces are needed, a part or so a task.
       const take = (count) => {
-        while (pieces.length < count && (received.length > 0 || (ended && cutter.rest !== '')))
-          pieces.push(...cutter.cut(received.length > 0 ? received.shift() : '', received.length === 0 && ended));
+        while (pieces.length < count && (received.length > 0 || (ended && cutter.rest !== ''))) {
+          const part = received.length > 0 ? received.shift() : '';
+          pieces.push(...cutter.cut(part, ended && received.length === 0));
+        }
         return pieces.splice(0, count);
       };
       const more = () => pieces.length > 0 || received.length > 0 || (ended && cutter.rest !== '');
