@@ -1,7 +1,8 @@
 // The web edition in headless Chromium: what a first visit transfers (as
 // served, and gzipped as a static host would send it), and the time from
-// "生成" to the first screenful of the result at 1e6 and 1e7 units, beside a
-// plain JavaScript implementation over Intl.Segmenter on the page's main
+// "生成" to the first screenful of the result at 1e6 and 1e7 units (the whole
+// text generated, its first slice drawn) and to all of it in the page, beside
+// a plain JavaScript implementation over Intl.Segmenter on the page's main
 // thread, with the longest task the page's main thread ran meanwhile.
 // Usage: NODE_PATH=/usr/share/nodejs node bench/web_speed.js [build/web]
 'use strict';
@@ -47,15 +48,18 @@ async function run(page, units) {
     observer.observe({ type: 'longtask' });
     const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     let started = performance.now();
-    await new OutputBox(document.getElementById('Memo2')).show(await Varnelo.generateParts(text, 'mixed'));
+    const box = new OutputBox(document.getElementById('Memo2'));
+    await box.show(Varnelo.generateStream(text, 'mixed'));
     const wasm = performance.now() - started;
+    await box.complete;
+    const complete = performance.now() - started;
     await new Promise((resolve) => setTimeout(resolve, 2000));
     observer.disconnect();
     started = performance.now();
     const plain = plainGenerate(text);
     plain.charCodeAt(0);
     const plainTime = performance.now() - started;
-    return { units: text.length, wasm, plain: plainTime, longest: Math.max(0, ...tasks) };
+    return { units: text.length, wasm, complete, plain: plainTime, longest: Math.max(0, ...tasks) };
   })()`);
 }
 
@@ -78,7 +82,8 @@ async function main() {
       `served, ${(gzipped / 1024).toFixed(1)} KB gzipped; core module ${(core / 1024).toFixed(1)} KB`);
     for (const units of [1e6, 1e7]) {
       const result = await run(page, units);
-      console.log(`${result.units} units: 生成 to first screenful ${result.wasm.toFixed(0)} ms ` +
+      console.log(`${result.units} units: 生成 to first screenful ${result.wasm.toFixed(0)} ms, ` +
+        `to the whole result in the box ${result.complete.toFixed(0)} ms ` +
         `(plain JavaScript over Intl.Segmenter, main thread: ${result.plain.toFixed(0)} ms); ` +
         `longest main-thread task ${result.longest.toFixed(0)} ms`);
     }

@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/PrintableText.h"
-#include "cli/SeedArgument.h"
+#include "interleave/SeedText.h"
 #include "version/Version.h"
 
 #include <CLI/CLI.hpp>

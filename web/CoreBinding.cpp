@@ -2,9 +2,9 @@
 // the module's memory and reads the result from there, so nothing is
 // converted on the way. What "生成" does is the window's: drop the line
 // breaks, then one filler per character.
-#include "cli/SeedArgument.h"
 #include "interleave/GenerateText.h"
 #include "interleave/RandomSources.h"
+#include "interleave/SeedText.h"
 
 #include <emscripten/emscripten.h>
 
@@ -25,7 +25,7 @@ EMSCRIPTEN_KEEPALIVE int VarneloSeed(const char16_t *digits, std::size_t length)
             return 0;
         narrow.push_back(static_cast<char>(unit));
     }
-    const std::optional<std::uint64_t> seed = varnelo::cli::ParseSeed(narrow);
+    const std::optional<std::uint64_t> seed = varnelo::ParseSeed(narrow);
     if (!seed)
         return 0;
     varnelo::SeedRandom(*seed);

@@ -7,7 +7,10 @@
 'use strict';
 
 (() => {
-  const kPiece = 4096; // units per piece, about a screenful on a phone
+  const kPiece = 4096; // units per piece
+  // The first piece, more than the box shows at once at any width: the first
+  // frame lays out only that much.
+  const kFirstPiece = 1024;
   const kPiecesPerTask = 64;
 
   // A letter or digit (every filler is one) before something that cannot
@@ -31,24 +34,35 @@
     return code >= 0xdc00 && code <= 0xdfff ? at + 1 : at;
   }
 
-  // The pieces of a text given as parts, in order. A piece never spans more
-  // than two parts' worth of joining: what is left of a part goes in front
-  // of the next one.
-  function* pieces(parts) {
-    let rest = '';
-    for (let i = 0; i < parts.length; ++i) {
-      const text = rest + parts[i];
-      const last = i === parts.length - 1;
+  // Cuts a text that comes part by part into pieces. A piece never spans
+  // more than two parts' worth of joining: what is left of a part goes in
+  // front of the next one.
+  class Cutter {
+    constructor() {
+      this.rest = '';
+      this.size = kFirstPiece;
+    }
+
+    // The pieces that `part` completes; with `last`, every piece left.
+    * cut(part, last = false) {
+      const text = this.rest + part;
       let at = 0;
-      for (;;) {
-        const end = pieceEnd(text, at + kPiece);
+      while (at < text.length) {
+        const end = pieceEnd(text, at + this.size);
         if (end >= text.length && !last) break;
         yield text.slice(at, end);
         at = end;
-        if (at >= text.length) break;
+        this.size = kPiece;
       }
-      rest = text.slice(at);
+      this.rest = text.slice(at);
     }
+  }
+
+  // A promise and what settles it.
+  function settler() {
+    const handle = {};
+    handle.promise = new Promise((resolve, reject) => Object.assign(handle, { resolve, reject }));
+    return handle;
   }
 
   class OutputBox {
@@ -56,6 +70,8 @@
       this.element = element;
       this.text = '';
       this.shown = 0; // increases with every new text, so that an old one stops adding pieces
+      this.complete = Promise.resolve('');
+      this.completed = true;
       element.addEventListener('copy', (event) => this.copy(event));
       element.addEventListener('keydown', (event) => {
         if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'a') {
@@ -65,42 +81,105 @@
       });
     }
 
+    // The text so far; all of it once `complete` has resolved.
     get value() { return this.text; }
 
-    // Replaces the box's text, given as parts (Varnelo.generateParts);
-    // resolves once the first screenful is in place.
+    // Replaces the box's text, given as parts, an array or as they come
+    // (Varnelo.generateStream); resolves once the first screenful is in
+    // place, and `complete` with the whole text once every part has come
+    // (the box may still be adding their pieces).
     show(parts) {
       const shown = ++this.shown;
-      this.text = parts.reduce((text, part) => text + part, '');
+      const first = settler();
+      const whole = settler();
+      whole.promise.catch(() => {}); // a caller may wait for the first screenful only
+      this.text = '';
+      this.complete = whole.promise;
+      this.completed = false;
       this.element.replaceChildren();
       // An estimate of a piece's height until it has been laid out once.
       const style = getComputedStyle(this.element);
       const lineHeight = parseFloat(style.lineHeight) || 24;
       const perLine = Math.max(1, (this.element.clientWidth - 16) / (0.7 * parseFloat(style.fontSize)));
       const height = `auto ${Math.ceil(kPiece / perLine) * lineHeight}px`;
-      const next = pieces(parts);
+
+      const cutter = new Cutter();
+      const received = []; // parts not cut into pieces yet
+      const pieces = []; // pieces not in the box yet
+      let ended = false;
+      let scheduled = false;
+      let firstShown = false;
+      let painted = false;
+      // Parts are cut only as their pieces are needed, a part or so a task.
+      const take = (count) => {
+        while (pieces.length < count && (received.length > 0 || (ended && cutter.rest !== ''))) {
+          const part = received.length > 0 ? received.shift() : '';
+          pieces.push(...cutter.cut(part, ended && received.length === 0));
+        }
+        return pieces.splice(0, count);
+      };
+      const more = () => pieces.length > 0 || received.length > 0 || (ended && cutter.rest !== '');
+      // Adds pieces, a few hundred per task; the first task only what fills
+      // the box, and the next ones once that has been drawn, so that it
+      // shows as soon as possible.
+      const schedule = () => {
+        if (!painted || scheduled || !more()) return;
+        scheduled = true;
+        setTimeout(addPieces, 0);
+      };
       const addPieces = () => {
+        scheduled = false;
         if (shown !== this.shown) return;
+        const batch = take(firstShown ? kPiecesPerTask : 1);
+        if (!firstShown && batch.length === 0 && !ended) return; // nothing whole to show yet
         const fragment = document.createDocumentFragment();
-        for (let count = 0; count < kPiecesPerTask; ++count) {
-          const { value, done } = next.next();
-          if (done) {
-            this.element.append(fragment);
-            return;
-          }
+        for (const value of batch) {
           const piece = document.createElement('div');
           piece.textContent = value;
           piece.style.containIntrinsicSize = height;
           fragment.append(piece);
         }
         this.element.append(fragment);
-        setTimeout(addPieces, 0);
+        if (!firstShown) {
+          firstShown = true;
+          requestAnimationFrame(() => setTimeout(() => {
+            painted = true;
+            first.resolve();
+            schedule();
+          }, 0));
+        } else {
+          schedule();
+        }
       };
-      addPieces();
-      return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+      (async () => {
+        for await (const part of parts) {
+          if (shown !== this.shown) return;
+          this.text += part;
+          received.push(part);
+          if (firstShown) schedule();
+          else addPieces();
+        }
+        if (shown !== this.shown) return;
+        ended = true;
+        this.completed = true;
+        whole.resolve(this.text);
+        if (firstShown) schedule();
+        else addPieces();
+      })().catch((error) => {
+        first.reject(error);
+        whole.reject(error);
+      });
+      return first.promise;
     }
 
+    // Once every part is in: a selection of part of it would copy only that.
     selectAll() {
+      if (!this.completed) {
+        const shown = this.shown;
+        this.complete.then(() => shown === this.shown && this.selectAll(), () => {});
+        return;
+      }
       const range = document.createRange();
       range.selectNodeContents(this.element);
       const selection = getSelection();
@@ -119,7 +198,7 @@
       all.selectNodeContents(this.element);
       const whole = range.compareBoundaryPoints(Range.START_TO_START, all) <= 0 &&
         range.compareBoundaryPoints(Range.END_TO_END, all) >= 0;
-      event.clipboardData.setData('text/plain', whole ? this.text : selection.toString().replace(/\n/g, ''));
+      event.clipboardData.setData('text/plain', whole && this.completed ? this.text : selection.toString().replace(/\n/g, ''));
       event.preventDefault();
     }
   }

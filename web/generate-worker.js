@@ -1,13 +1,15 @@
 // The generator's thread. A request comes as a head (kind, unit, seed and the
-// text's length) and the text in slices, which go straight into the core's
-// memory as UTF-16; the result goes back in slices too. Slices keep every
-// message small, so that neither thread's part of a long text holds the
-// page's main thread for long.
+// text's length) and the text in slices of UTF-16 units, which go straight
+// into the core's memory; the result goes back in slices of text, the first
+// one short, so that the page can show the start of it before the rest has
+// come over. Slices keep every message small, so that neither thread's part
+// of a long text holds the page's main thread for long.
 'use strict';
 
 importScripts('varnelo_core.js');
 
 const kSlice = 1 << 18; // units per result message
+const kFirstSlice = 1 << 13; // more than a screenful
 const core = createVarneloCore();
 const decoder = new TextDecoder('utf-16le', { fatal: true });
 const requests = new Map();
@@ -59,7 +61,7 @@ function finish(module, id, request) {
     const start = (buffer >>> 1) + length;
     const result = module.HEAPU16.subarray(start, start + written);
     for (let at = 0; at < written;) {
-      let end = Math.min(written, at + kSlice);
+      let end = Math.min(written, at + (at === 0 ? kFirstSlice : kSlice));
       // A surrogate pair stays in one slice.
       if (end < written && result[end - 1] >= 0xd800 && result[end - 1] <= 0xdbff) end -= 1;
       postMessage({ id, part: readUnits(result.subarray(at, end)) });
@@ -79,7 +81,7 @@ onmessage = async ({ data }) => {
     if (data.head) {
       begin(module, data.head);
     } else if (request) {
-      writeUnits(module, (request.buffer >>> 1) + request.filled, data.slice);
+      module.HEAPU16.set(data.slice, (request.buffer >>> 1) + request.filled);
       request.filled += data.slice.length;
     }
     const current = requests.get(data.id);

@@ -15,7 +15,9 @@
     generateButton.disabled = true;
     status.textContent = '正在生成…';
     try {
-      await output.show(await window.Varnelo.generateParts(input.value, form.elements.kind.value));
+      // The first screenful shows while the rest of the result comes over.
+      await output.show(window.Varnelo.generateStream(input.value, form.elements.kind.value));
+      await output.complete;
       status.textContent = '';
     } catch (error) {
       // The API's messages are for developers; the one likely failure gets a sentence.
@@ -29,7 +31,7 @@
   // On a phone selecting a long text is hard: one button copies all of it.
   copyButton.addEventListener('click', async () => {
     try {
-      await navigator.clipboard.writeText(output.value);
+      await navigator.clipboard.writeText(await output.complete);
     } catch {
       // No clipboard access (an address without https): select it and copy.
       output.selectAll();

@@ -2,9 +2,12 @@
 // worker so that the page never waits for it. Kinds and units are named as
 // varnelo-cli's -k and --unit; a seed (a decimal string up to 2^64 - 1) gives
 // the same output as varnelo-cli --seed for the same text.
-// window.Varnelo.generateParts: the same, as the slices the worker sends; a
-// caller that shows a long result piece by piece never joins them, which
-// would copy all of it at once.
+// window.Varnelo.generateStream: the same, as the slices the worker sends,
+// each as soon as it comes (for await … of); the worker sends them once the
+// whole result is made, the first one short, so that a caller can show the
+// start of a long result before the rest has come over.
+// window.Varnelo.generateParts: the slices all together; a caller that shows a
+// long result piece by piece never joins them, which would copy all of it.
 'use strict';
 
 (() => {
@@ -15,22 +18,64 @@
   let worker = null;
   let nextRequest = 1;
 
+  // The slices of one result in the order they come, for await … of; an
+  // error ends them.
+  class Slices {
+    constructor() {
+      this.queue = [];
+      this.ended = false;
+      this.error = null;
+      this.wake = null;
+    }
+
+    push(slice) {
+      this.queue.push(slice);
+      this.notify();
+    }
+
+    end(error = null) {
+      this.ended = true;
+      this.error = error;
+      this.notify();
+    }
+
+    notify() {
+      if (this.wake) this.wake();
+      this.wake = null;
+    }
+
+    async *[Symbol.asyncIterator]() {
+      for (let at = 0; ; ++at) {
+        while (at >= this.queue.length && !this.ended) await new Promise((resolve) => { this.wake = resolve; });
+        if (at < this.queue.length) {
+          const slice = this.queue[at];
+          this.queue[at] = undefined; // read once: not kept for the whole result
+          yield slice;
+        } else if (this.error) {
+          throw this.error;
+        } else {
+          return;
+        }
+      }
+    }
+  }
+
   function failAll(error) {
-    for (const request of pending.values()) request.reject(error);
+    for (const slices of pending.values()) slices.end(error);
     pending.clear();
     worker = null;
   }
 
   function receive({ data }) {
-    const request = pending.get(data.id);
-    if (!request) return;
+    const slices = pending.get(data.id);
+    if (!slices) return;
     if ('part' in data) {
-      request.parts.push(data.part);
+      slices.push(data.part);
       return;
     }
     pending.delete(data.id);
-    if (data.done) request.resolve(request.parts);
-    else request.reject(data.badInput ? new RangeError(data.error) : new Error(data.error));
+    if (data.done) slices.end();
+    else slices.end(data.badInput ? new RangeError(data.error) : new Error(data.error));
   }
 
   function generator() {
@@ -57,7 +102,15 @@
     taskChannel.port2.postMessage(null);
   });
 
-  async function generateParts(text, kind = 'digit', { seed, unit = 'grapheme' } = {}) {
+  // UTF-16 units of a slice of text, in a buffer that is handed to the
+  // worker rather than copied, and that it copies straight into the core.
+  function unitsOf(text, from, to) {
+    const slice = new Uint16Array(to - from);
+    for (let i = from; i < to; ++i) slice[i - from] = text.charCodeAt(i);
+    return slice;
+  }
+
+  function generateStream(text, kind = 'digit', { seed, unit = 'grapheme' } = {}) {
     if (typeof text !== 'string') throw new TypeError('text must be a string');
     const kindIndex = kinds.indexOf(kind);
     if (kindIndex < 0) throw new RangeError(`kind must be one of ${kinds.join(', ')}`);
@@ -66,21 +119,35 @@
     if (typeof seed === 'bigint') seed = seed.toString();
     if (seed !== undefined && typeof seed !== 'string') throw new TypeError('seed must be a decimal string');
     const id = nextRequest++;
-    const result = new Promise((resolve, reject) => pending.set(id, { resolve, reject, parts: [] }));
+    const slices = new Slices();
+    pending.set(id, slices);
     const target = generator();
     target.postMessage({ id, head: { id, kind: kindIndex, unit: unitIndex, seed, length: text.length } });
     // One slice per task: copying a long text for the worker in one go would
     // hold the page up.
-    for (let at = 0; at < text.length && pending.has(id); at += kSlice) {
-      if (at > 0) await nextTask();
-      if (worker !== target) break;
-      target.postMessage({ id, slice: text.slice(at, at + kSlice) });
-    }
-    return result;
+    (async () => {
+      for (let at = 0; at < text.length && pending.has(id); at += kSlice) {
+        if (at > 0) await nextTask();
+        if (worker !== target) break;
+        const slice = unitsOf(text, at, Math.min(text.length, at + kSlice));
+        target.postMessage({ id, slice }, [slice.buffer]);
+      }
+    })();
+    return slices;
+  }
+
+  async function generateParts(...request) {
+    const parts = [];
+    for await (const part of generateStream(...request)) parts.push(part);
+    return parts;
   }
 
   // Joined with +, which links the slices instead of copying them.
   const generate = (...request) => generateParts(...request).then((parts) => parts.reduce((text, part) => text + part, ''));
 
-  window.Varnelo = Object.freeze({ generate, generateParts, kinds: Object.freeze([...kinds]) });
+  // The worker starts with the page, so that its module is compiled and
+  // ready by the time the first text comes.
+  generator();
+
+  window.Varnelo = Object.freeze({ generate, generateParts, generateStream, kinds: Object.freeze([...kinds]) });
 })();

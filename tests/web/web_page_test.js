@@ -211,6 +211,36 @@ async function testResponsive(page) {
     `${result.ticksWhileGenerating} timer ticks`);
 }
 
+// The box shows the start of a result while the rest is still coming, and
+// has all of it once the rest has come; a request that fails before its
+// first slice fails the box's show, as the page's error message needs.
+async function testFirstScreen(page) {
+  const result = await page.evaluate(`(async () => {
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    const head = 'a1'.repeat(6000);
+    const tail = 'b2'.repeat(6000);
+    async function* parts() { yield head; await held; yield tail; }
+    // A box of its own: the one above may still be adding its pieces.
+    const box = new OutputBox(document.body.appendChild(document.createElement('div')));
+    await box.show(parts());
+    const early = { text: box.element.textContent, completed: box.completed };
+    release();
+    const complete = await box.complete;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const shown = box.element.textContent;
+    const refused = await box.show(Varnelo.generateStream('a', 'digit', { seed: '18446744073709551616' }))
+      .then(() => 'shown', (error) => error.name);
+    box.element.remove();
+    return { early, complete: complete === head + tail, text: shown === head + tail, refused };
+  })()`);
+  check('the first screenful shows before the rest of the result has come',
+    result.early.text.length > 0 && 'a1'.repeat(6000).startsWith(result.early.text) && !result.early.completed,
+    `${result.early.text.length} units shown`);
+  check('then the box has the whole result', result.complete && result.text);
+  check('a refused request fails the box\'s show', result.refused === 'RangeError', result.refused);
+}
+
 async function testOffline(page, server, origin) {
   const controlled = await page.evaluate(`navigator.serviceWorker.ready.then(() =>
     navigator.serviceWorker.controller !== null || new Promise((resolve) =>
@@ -268,6 +298,7 @@ async function main() {
     await testSeeds(page);
     await testButton(page);
     await testResponsive(page);
+    await testFirstScreen(page);
     await testOffline(page, server, origin);
     const foreign = browser.requests.filter((url) => !url.startsWith(origin) && url !== 'about:blank');
     check(`no request but the page's own (${browser.requests.length} seen)`, foreign.length === 0, foreign.join(' '));

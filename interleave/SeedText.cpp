@@ -1,8 +1,8 @@
-#include "cli/SeedArgument.h"
+#include "interleave/SeedText.h"
 
 #include <limits>
 
-namespace varnelo::cli {
+namespace varnelo {
 
 std::optional<std::uint64_t> ParseSeed(std::string_view text)
 {
@@ -21,4 +21,4 @@ std::optional<std::uint64_t> ParseSeed(std::string_view text)
     return value;
 }
 
-} // namespace varnelo::cli
+} // namespace varnelo
