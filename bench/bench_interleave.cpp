@@ -1,5 +1,6 @@
 // InterleaveText against a naive loop and against the cost of merely filling
 // and copying a buffer of the output's size. Run: build/release/bench/bench_interleave
+#include "bench/ClusterText.h"
 #include "interleave/Interleave.h"
 
 #include <benchmark/benchmark.h>
@@ -39,18 +40,7 @@ std::u16string EmojiText(std::size_t length)
 {
     const std::u16string clusters[] = {u"👍🏻", u"🇨🇳", u"👨‍👩‍👧", u"1️⃣",
                                        u"e\u0301"};
-    const std::u16string plain = MixedText(length);
-    std::u16string text;
-    text.reserve(length + 16);
-    std::mt19937 engine(43);
-    for (std::size_t i = 0; text.size() < length; ++i) {
-        if (i % 10 == 9)
-            text += clusters[engine() % std::size(clusters)];
-        else
-            text += plain[i % plain.size()];
-    }
-    text.resize(length);
-    return text;
+    return varnelo::bench::WithClusters(MixedText(length), clusters, length);
 }
 
 void SetCounters(benchmark::State &state, std::size_t units)

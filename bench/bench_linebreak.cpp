@@ -1,6 +1,7 @@
 // FindLineBreaks over mixed Chinese and ASCII text, and over text with an
 // emoji, a flag or an accent every ten characters.
 // Run: build/release/bench/bench_linebreak
+#include "bench/ClusterText.h"
 #include "textbox/LineBreak.h"
 
 #include <benchmark/benchmark.h>
@@ -35,18 +36,7 @@ std::u16string EmojiText(std::size_t length)
 {
     const std::u16string clusters[] = {u"👍🏻", u"🇨🇳", u"👨‍👩‍👧", u"e\u0301",
                                        u"$(12)"};
-    const std::u16string plain = MixedText(length);
-    std::u16string text;
-    text.reserve(length + 16);
-    std::mt19937 engine(43);
-    for (std::size_t i = 0; text.size() < length; ++i) {
-        if (i % 10 == 9)
-            text += clusters[engine() % std::size(clusters)];
-        else
-            text += plain[i % plain.size()];
-    }
-    text.resize(length);
-    return text;
+    return varnelo::bench::WithClusters(MixedText(length), clusters, length);
 }
 
 void Run(benchmark::State &state, const std::u16string &text)

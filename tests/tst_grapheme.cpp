@@ -34,13 +34,7 @@ std::string_view EmbeddedText(std::string_view name)
 // dropped (left to right), cut where the segmenter cuts it, or into code points.
 std::vector<std::u16string> ExpectedCharacters(std::u16string_view text, TTextUnit unit)
 {
-    std::u16string kept;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        else
-            kept += text[i];
-    }
+    const std::u16string kept = test::WithoutCrLf(text);
     std::vector<std::u16string> characters;
     detail::GraphemeCursor cursor;
     for (std::size_t i = 0; i < kept.size();) {

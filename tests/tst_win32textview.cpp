@@ -432,13 +432,7 @@ TEST_CASE("a tab reaches the next stop, eight average characters apart")
     Window window;
     const HWND box = window.form.Memo1;
     const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    const LONG stop = 8 * metrics.tmAveCharWidth;
+    const LONG stop = 8 * win::FontMetrics(font).tmAveCharWidth;
     REQUIRE(stop > 0);
     SetWindowTextW(box, L"\tx ab\tx");
     const LONG left = PointOf(box, 0).x;
@@ -505,12 +499,7 @@ TEST_CASE("each line is drawn as Uniscribe draws its text at the same place")
         {"a joined family", u"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
         {"tabs and lines", u"a\tb\r\n\tc"},
     };
-    const HDC measuring = CreateCompatibleDC(nullptr);
-    const HGDIOBJ oldFont = SelectObject(measuring, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(measuring, &metrics);
-    SelectObject(measuring, oldFont);
-    DeleteDC(measuring);
+    const TEXTMETRICW metrics = win::FontMetrics(font);
     int tab = 8 * metrics.tmAveCharWidth;
     SCRIPT_TABDEF tabs{1, 4, &tab, 0};
     for (const Row &row : rows) {

@@ -9,6 +9,7 @@
 #include "winui/UiaTextBox.h"
 #include "winui/UniscribeMeasurer.h"
 #include "winui/WindowClass.h"
+#include "winui/WindowFont.h"
 
 #include <windowsx.h>
 
@@ -89,12 +90,7 @@ private:
     {
         font_ = font;
         measurer_.SetFont(font);
-        const HDC dc = CreateCompatibleDC(nullptr);
-        const HGDIOBJ old = SelectObject(dc, font);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        DeleteDC(dc);
+        const TEXTMETRICW metrics = FontMetrics(font);
         lineHeight_ = std::max<int>(1, metrics.tmHeight);
         // Tab stops every eight average characters, as the edit control's.
         measurer_.SetTabDistance(std::max<int>(1, 8 * metrics.tmAveCharWidth));

@@ -75,4 +75,15 @@ HFONT CreateWindowFont(int pixelHeight)
     return CreateFace(WindowFontFace(), pixelHeight);
 }
 
+TEXTMETRICW FontMetrics(HFONT font)
+{
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return metrics;
+}
+
 } // namespace varnelo::win

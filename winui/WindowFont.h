@@ -14,4 +14,7 @@ HFONT CreateWindowFont(int pixelHeight);
 // The face CreateWindowFont picks (the same for every size).
 const std::wstring &WindowFontFace();
 
+// The metrics of any font, as a screen's device context gives them.
+TEXTMETRICW FontMetrics(HFONT font);
+
 } // namespace varnelo::win

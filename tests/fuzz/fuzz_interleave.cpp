@@ -5,6 +5,7 @@
 // thread leaves it. By code point, every character of the text less its CR LF
 // pairs comes back in order, each followed by one filler of the kind.
 #include "interleave/Interleave.h"
+#include "tests/support/Unicode.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,19 +24,6 @@ bool IsHigh(char16_t unit)
 bool IsLow(char16_t unit)
 {
     return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// The text less its CR LF pairs, scanning left to right.
-std::u16string WithoutCrLf(std::u16string_view text)
-{
-    std::u16string kept;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        else
-            kept += text[i];
-    }
-    return kept;
 }
 
 // Whether interleaved is text's code points each followed by a filler of kind.
@@ -84,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (one != two || oneNext != twoNext)
         std::abort();
 
-    if (unit == TTextUnit::tuCodePoint && !FollowsEveryCodePoint(WithoutCrLf(text), one, kind))
+    if (unit == TTextUnit::tuCodePoint &&
+        !FollowsEveryCodePoint(test::WithoutCrLf(text), one, kind))
         std::abort();
     return 0;
 }

@@ -18,6 +18,20 @@ inline void AppendUtf16(std::u16string &text, char32_t code)
     }
 }
 
+// The text less its CR LF pairs, scanning left to right: what the core's
+// clusters are cut from.
+inline std::u16string WithoutCrLf(std::u16string_view text)
+{
+    std::u16string kept;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        else
+            kept += text[i];
+    }
+    return kept;
+}
+
 // UTF-8 to UTF-16; a byte that does not start a valid sequence becomes U+FFFD.
 inline std::u16string Utf16(std::string_view utf8)
 {
