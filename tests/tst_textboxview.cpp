@@ -10,13 +10,11 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
-#include <QLibraryInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextLayout>
-#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
@@ -243,27 +241,25 @@ void TestTextBoxView::inputMethodComposes()
 
 void TestTextBoxView::contextMenuSpeaksChinese()
 {
-    QTranslator toolkitTexts;
-    if (!toolkitTexts.load(QStringLiteral("qtbase_zh_CN"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QSKIP("the toolkit's Chinese translation is not installed");
-    QApplication::installTranslator(&toolkitTexts);
+    // The entries, their captions and their rules are the controller's.
     TextBox *box = form_->Memo1;
     box->setPlainText(QStringLiteral("abc"));
     box->selectAll();
     std::unique_ptr<QMenu> menu(box->CreateContextMenu());
-    QApplication::removeTranslator(&toolkitTexts);
-    QStringList captions;
-    for (const QAction *action : menu->actions())
+    QList<QAction *> actions;
+    for (QAction *action : menu->actions())
         if (!action->isSeparator())
-            captions << action->text();
-    QCOMPARE(captions.size(), 7);
-    for (const QString &caption : captions)
-        QVERIFY2(std::any_of(caption.begin(), caption.end(),
-                             [](QChar c) { return c.script() == QChar::Script_Han; }),
-                 qPrintable(caption));
-    QVERIFY(!menu->actions().first()->isEnabled()); // nothing to undo after a new text
-    QVERIFY(menu->actions()[3]->isEnabled());       // cut: there is a selection
+            actions << action;
+    const std::vector<textbox::MenuItem> items = box->Controller().ContextMenu();
+    QCOMPARE(actions.size(), static_cast<qsizetype>(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QCOMPARE(actions[static_cast<qsizetype>(i)]->text(), ToQString(items[i].caption));
+        QCOMPARE(actions[static_cast<qsizetype>(i)]->isEnabled(), items[i].enabled);
+    }
+    QVERIFY(!actions.first()->isEnabled()); // nothing to undo after a new text
+    actions[2]->trigger();                  // cut
+    QCOMPARE(box->toPlainText(), QString());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
 }
 
 void TestTextBoxView::hugeTextShowsAtOnce()

@@ -147,8 +147,10 @@ double TextBoxModel::XOf(std::size_t position, std::size_t line)
     return widths_.Measurer().CaretX(text, index);
 }
 
-std::size_t TextBoxModel::PositionAt(std::size_t line, double x)
+std::size_t TextBoxModel::PositionAt(std::size_t line, double x, bool *atLineEnd)
 {
+    if (atLineEnd)
+        *atLineEnd = false;
     if (!layout_.HasLine(line))
         return storage_.Size();
     const std::size_t start = layout_.LineStartOf(line);
@@ -157,10 +159,13 @@ std::size_t TextBoxModel::PositionAt(std::size_t line, double x)
     std::size_t position = start + index;
     if (!IsBoundary(position))
         position = PreviousBoundary(position);
+    if (atLineEnd)
+        *atLineEnd = position < storage_.Size() && position == layout_.LineEnd(line) &&
+                     position == layout_.LineLimit(line);
     return position;
 }
 
-std::size_t TextBoxModel::VerticalTarget(std::ptrdiff_t lines)
+std::size_t TextBoxModel::VerticalTarget(std::ptrdiff_t lines, bool &atLineEnd)
 {
     const std::size_t line = CaretLine();
     if (goalX_ < 0)
@@ -170,7 +175,7 @@ std::size_t TextBoxModel::VerticalTarget(std::ptrdiff_t lines)
         return 0;
     if (!layout_.HasLine(static_cast<std::size_t>(target)))
         return storage_.Size();
-    return PositionAt(static_cast<std::size_t>(target), goalX_);
+    return PositionAt(static_cast<std::size_t>(target), goalX_, &atLineEnd);
 }
 
 void TextBoxModel::SetCaret(std::size_t position, bool extend, bool atLineEnd)
@@ -221,7 +226,7 @@ void TextBoxModel::Move(CaretMove move, bool extend)
                                      : move == CaretMove::LineDown ? 1
                                      : move == CaretMove::PageUp   ? -page
                                                                    : page;
-        target = VerticalTarget(lines);
+        target = VerticalTarget(lines, atLineEnd);
         keepGoal = true;
         break;
     }

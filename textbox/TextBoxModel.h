@@ -80,8 +80,9 @@ public:
     void SelectAll() { SetSelection(0, Size()); }
     // Selects the word (or run of spaces or punctuation) around position.
     void SelectWordAt(std::size_t position);
-    // The position nearest to x on line.
-    std::size_t PositionAt(std::size_t line, double x);
+    // The position nearest to x on line, and whether it ends that line where
+    // it wraps (the caret then stays on that line rather than the next).
+    std::size_t PositionAt(std::size_t line, double x, bool *atLineEnd = nullptr);
     // The x of position on its line (or on line, if given), from the line's left edge.
     double XOf(std::size_t position, std::size_t line);
 
@@ -97,8 +98,13 @@ public:
     bool CanRedo() const { return storage_.History().CanRedo(); }
     bool Undo();
     bool Redo();
-    // Forgets every undo and redo step (the edit control's EM_EMPTYUNDOBUFFER).
+    // Forgets every undo and redo step.
     void ForgetUndo() { storage_.History().Clear(); }
+
+    // Where Ctrl+Right and Ctrl+Left take a caret at position: the start of
+    // the next word, and the start of this word or the one before.
+    std::size_t NextWordStart(std::size_t position) { return WordEnd(position); }
+    std::size_t PreviousWordStart(std::size_t position) { return WordStart(position); }
 
     // Cluster boundaries around position (itself a boundary or not).
     std::size_t NextBoundary(std::size_t position);
@@ -108,7 +114,7 @@ public:
 private:
     std::size_t WordEnd(std::size_t position);
     std::size_t WordStart(std::size_t position);
-    std::size_t VerticalTarget(std::ptrdiff_t lines);
+    std::size_t VerticalTarget(std::ptrdiff_t lines, bool &atLineEnd);
     void Changed(std::size_t position, std::u16string_view removed, std::size_t inserted);
     // After the whole text was set: the caret at its start, the layout afresh.
     void TextReplaced();

@@ -19,6 +19,11 @@ bool UndoHistory::Merges(std::size_t position, std::u16string_view removed,
 void UndoHistory::Record(std::size_t position, std::u16string_view removed,
                          std::u16string_view inserted, EditKind kind)
 {
+    if (kind == EditKind::SameStep && done_ > 0 && done_ == steps_.size()) {
+        steps_.back().push_back(Edit{position, std::u16string(removed), std::u16string(inserted)});
+        open_ = false;
+        return;
+    }
     if (Merges(position, removed, inserted, kind)) {
         Edit &last = steps_.back().back();
         if (kind == EditKind::Typing) {

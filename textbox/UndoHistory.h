@@ -11,8 +11,10 @@
 namespace varnelo::textbox {
 
 // What made an edit, for merging: typing merges with typing just before
-// it, deleting with deleting next to it; everything else stands alone.
-enum class EditKind { Other, Typing, Deleting };
+// it, deleting with deleting next to it; SameStep joins the step just made
+// (moving a selection is a removal and an insertion, undone as one);
+// everything else stands alone.
+enum class EditKind { Other, Typing, Deleting, SameStep };
 
 struct Edit {
     std::size_t position;

@@ -19,59 +19,59 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace varnelo {
 namespace {
 
-using textbox::CaretMove;
-using textbox::EditKind;
+using textbox::Key;
 
-// Units laid out per step of the background layout: a few milliseconds.
-constexpr std::size_t kLayoutStepUnits = 40000;
+std::optional<Key> NeutralKey(int key)
+{
+    static constexpr std::pair<int, Key> kKeys[] = {
+        {Qt::Key_Left, Key::Left},       {Qt::Key_Right, Key::Right},
+        {Qt::Key_Up, Key::Up},           {Qt::Key_Down, Key::Down},
+        {Qt::Key_PageUp, Key::PageUp},   {Qt::Key_PageDown, Key::PageDown},
+        {Qt::Key_Home, Key::Home},       {Qt::Key_End, Key::End},
+        {Qt::Key_Backspace, Key::Backspace}, {Qt::Key_Delete, Key::Delete},
+        {Qt::Key_Insert, Key::Insert},   {Qt::Key_Return, Key::Return},
+        {Qt::Key_Enter, Key::Return},    {Qt::Key_Tab, Key::Tab},
+        {Qt::Key_A, Key::A},             {Qt::Key_C, Key::C},
+        {Qt::Key_V, Key::V},             {Qt::Key_X, Key::X},
+        {Qt::Key_Y, Key::Y},             {Qt::Key_Z, Key::Z},
+    };
+    for (const auto &[qtKey, neutral] : kKeys)
+        if (qtKey == key)
+            return neutral;
+    return std::nullopt;
+}
 
-struct KeyMove {
-    QKeySequence::StandardKey key;
-    CaretMove move;
-    bool extend;
-};
+textbox::KeyModifiers NeutralModifiers(Qt::KeyboardModifiers modifiers)
+{
+    return {(modifiers & Qt::ShiftModifier) != 0, (modifiers & Qt::ControlModifier) != 0};
+}
 
-constexpr KeyMove kKeyMoves[] = {
-    {QKeySequence::MoveToNextChar, CaretMove::NextCluster, false},
-    {QKeySequence::MoveToPreviousChar, CaretMove::PreviousCluster, false},
-    {QKeySequence::MoveToNextWord, CaretMove::NextWord, false},
-    {QKeySequence::MoveToPreviousWord, CaretMove::PreviousWord, false},
-    {QKeySequence::MoveToNextLine, CaretMove::LineDown, false},
-    {QKeySequence::MoveToPreviousLine, CaretMove::LineUp, false},
-    {QKeySequence::MoveToNextPage, CaretMove::PageDown, false},
-    {QKeySequence::MoveToPreviousPage, CaretMove::PageUp, false},
-    {QKeySequence::MoveToStartOfLine, CaretMove::LineStart, false},
-    {QKeySequence::MoveToEndOfLine, CaretMove::LineEnd, false},
-    {QKeySequence::MoveToStartOfBlock, CaretMove::LineStart, false},
-    {QKeySequence::MoveToEndOfBlock, CaretMove::LineEnd, false},
-    {QKeySequence::MoveToStartOfDocument, CaretMove::TextStart, false},
-    {QKeySequence::MoveToEndOfDocument, CaretMove::TextEnd, false},
-    {QKeySequence::SelectNextChar, CaretMove::NextCluster, true},
-    {QKeySequence::SelectPreviousChar, CaretMove::PreviousCluster, true},
-    {QKeySequence::SelectNextWord, CaretMove::NextWord, true},
-    {QKeySequence::SelectPreviousWord, CaretMove::PreviousWord, true},
-    {QKeySequence::SelectNextLine, CaretMove::LineDown, true},
-    {QKeySequence::SelectPreviousLine, CaretMove::LineUp, true},
-    {QKeySequence::SelectNextPage, CaretMove::PageDown, true},
-    {QKeySequence::SelectPreviousPage, CaretMove::PageUp, true},
-    {QKeySequence::SelectStartOfLine, CaretMove::LineStart, true},
-    {QKeySequence::SelectEndOfLine, CaretMove::LineEnd, true},
-    {QKeySequence::SelectStartOfBlock, CaretMove::LineStart, true},
-    {QKeySequence::SelectEndOfBlock, CaretMove::LineEnd, true},
-    {QKeySequence::SelectStartOfDocument, CaretMove::TextStart, true},
-    {QKeySequence::SelectEndOfDocument, CaretMove::TextEnd, true},
-};
+textbox::BoxConventions Conventions()
+{
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    textbox::BoxConventions conventions;
+    conventions.newLine = u"\n";
+    conventions.selectionWithoutFocus = true;
+    conventions.doubleClickTime = hints->mouseDoubleClickInterval();
+    conventions.doubleClickDistance = hints->mouseDoubleClickDistance();
+    return conventions;
+}
+
+textbox::BoxPoint PointOf(const QPointF &point)
+{
+    return {point.x(), point.y()};
+}
 
 } // namespace
 
 TextBox::TextBox(QWidget *parent)
-    : QAbstractScrollArea(parent), measurer_(font()), model_(measurer_)
+    : QAbstractScrollArea(parent), measurer_(font()),
+      controller_(*this, measurer_, Conventions())
 {
     static const bool accessible = (InstallTextBoxAccessibility(), true);
     Q_UNUSED(accessible);
@@ -83,14 +83,22 @@ TextBox::TextBox(QWidget *parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    model_.SetChangeListener(
-        [this](std::size_t position, std::u16string_view removed, std::size_t inserted) {
-            TextEdited(position, removed, inserted);
-        });
     FontChanged();
 }
 
 TextBox::~TextBox() = default;
+
+textbox::BoxGeometry TextBox::Geometry() const
+{
+    // Tab stops every eight spaces' worth, as the stock box's 80 pixels at its usual font.
+    const double tab = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * 8;
+    return {kMargin,
+            kMargin,
+            static_cast<double>(std::max(1, viewport()->width() - 2 * kMargin)),
+            static_cast<double>(std::max(1, viewport()->height() - kMargin)),
+            static_cast<double>(lineHeight_),
+            tab};
+}
 
 void TextBox::FontChanged()
 {
@@ -102,52 +110,34 @@ void TextBox::FontChanged()
     measurer_.Prepare(tallest);
     const qreal height = tallest.lineCount() > 0 ? tallest.lineAt(0).height() : 0;
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(std::max(metrics.height(), height))));
-    // Tab stops every eight spaces' worth, as the stock box's 80 pixels at its usual font.
-    const qreal tab = metrics.horizontalAdvance(QLatin1Char(' ')) * 8;
-    measurer_.SetTabDistance(tab);
-    model_.Widths().Clear();
-    WidthChanged();
-}
-
-void TextBox::WidthChanged()
-{
+    measurer_.SetTabDistance(metrics.horizontalAdvance(QLatin1Char(' ')) * 8);
     shapedLines_.clear();
-    const double width = std::max(1, viewport()->width() - 2 * kMargin);
-    const QFontMetricsF metrics(font());
-    model_.Layout().SetWidth(width, metrics.horizontalAdvance(QLatin1Char(' ')) * 8);
-    model_.SetPageLines(
-        static_cast<std::size_t>(std::max(1, viewport()->height() / lineHeight_ - 1)));
-    ContinueLayout();
-    viewport()->update();
+    controller_.FontChanged(Geometry());
 }
 
 void TextBox::setPlainText(const QString &text)
 {
-    model_.SetText(ToU16(text));
-    verticalScrollBar()->setValue(0);
-    ContinueLayout();
-    viewport()->update();
-    emit cursorPositionChanged();
+    controller_.SetText(ToU16(text));
+}
+
+void TextBox::SetTextWith(const textbox::TextWriter &write)
+{
+    controller_.SetTextWith(write);
 }
 
 QString TextBox::toPlainText() const
 {
-    return ToQString(model_.Text());
+    return ToQString(Model().Text());
 }
 
 QString TextBox::SelectedText() const
 {
-    return ToQString(model_.SelectedText());
+    return ToQString(Model().SelectedText());
 }
 
 QString TextBox::LineText(int line)
 {
-    return ToQString(model_.Layout().LineText(static_cast<std::size_t>(line)));
-}
-
-int TextBox::FirstVisibleLine() const
-{
-    return verticalScrollBar()->value();
+    return ToQString(Model().Layout().LineText(static_cast<std::size_t>(line)));
 }
 
 QPointF TextBox::LineOrigin(int line) const
@@ -155,83 +145,144 @@ QPointF TextBox::LineOrigin(int line) const
     return QPointF(kMargin, kMargin + (line - FirstVisibleLine()) * lineHeight_);
 }
 
-void TextBox::FinishLayout()
+QRect TextBox::CaretRect()
 {
-    model_.Layout().LayOutAll();
-    UpdateScrollRange();
+    const textbox::CaretPlace caret = controller_.Caret();
+    return QRect(static_cast<int>(caret.x), static_cast<int>(caret.y), 1, lineHeight_);
 }
 
-void TextBox::ContinueLayout()
-{
-    // The lines in view now, the rest in steps between events.
-    const std::size_t needed =
-        static_cast<std::size_t>(FirstVisibleLine() + viewport()->height() / lineHeight_ + 2);
-    model_.Layout().LineStartOf(needed);
-    if (!model_.Layout().Done())
-        layoutTimer_.start(0, this);
-    UpdateScrollRange();
-}
+// The host's side: what the controller asks of the toolkit.
 
-void TextBox::UpdateScrollRange()
+void TextBox::SetScrollBar(std::size_t top, std::size_t lines, std::size_t page)
 {
-    const int visible = std::max(1, viewport()->height() / lineHeight_);
-    const auto lines =
-        static_cast<int>(std::min<std::size_t>(model_.Layout().EstimatedLines(), 1 << 30));
-    suppressScrollSync_ = true;
-    verticalScrollBar()->setPageStep(visible);
+    const auto limit = static_cast<std::size_t>(1) << 30;
+    settingScrollBar_ = true;
+    verticalScrollBar()->setPageStep(static_cast<int>(std::min(page, limit)));
     verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setRange(0, std::max(0, lines - visible));
-    suppressScrollSync_ = false;
+    verticalScrollBar()->setRange(0, static_cast<int>(std::min(lines > page ? lines - page : 0,
+                                                               limit)));
+    verticalScrollBar()->setValue(static_cast<int>(std::min(top, limit)));
+    settingScrollBar_ = false;
 }
+
+void TextBox::SetTimer(textbox::BoxTimer timer, bool running, int interval)
+{
+    QBasicTimer &which =
+        timer == textbox::BoxTimer::Layout ? layoutTimer_ : dragScrollTimer_;
+    if (running)
+        which.start(interval, this);
+    else
+        which.stop();
+}
+
+void TextBox::PlaceCaret()
+{
+    caretShown_ = true;
+    if (hasFocus())
+        blinkTimer_.start(QGuiApplication::styleHints()->cursorFlashTime() / 2, this);
+    QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+}
+
+void TextBox::SetClipboardText(std::u16string_view text)
+{
+    QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+std::optional<std::u16string> TextBox::ClipboardText()
+{
+    const QMimeData *source = QGuiApplication::clipboard()->mimeData();
+    if (!source || !source->hasText())
+        return std::nullopt;
+    const QString text = source->text();
+    return std::u16string(ToU16(text));
+}
+
+bool TextBox::ClipboardHasText()
+{
+    return !QGuiApplication::clipboard()->text().isEmpty();
+}
+
+void TextBox::TextChanged(std::size_t position, std::u16string_view removed, std::size_t inserted)
+{
+    shapedLines_.clear();
+    emit textChanged();
+    if (!QAccessible::isActive())
+        return;
+    const auto at = static_cast<int>(position);
+    if (!removed.empty()) {
+        QAccessibleTextRemoveEvent gone(this, at, ToQString(removed));
+        QAccessible::updateAccessibility(&gone);
+    }
+    if (inserted > 0) {
+        QAccessibleTextInsertEvent came(this, at,
+                                        ToQString(Model().Text(position, position + inserted)));
+        QAccessible::updateAccessibility(&came);
+    }
+}
+
+void TextBox::SelectionChanged(std::size_t oldCaret, std::size_t oldAnchor)
+{
+    const textbox::TextBoxModel &model = Model();
+    if (model.Caret() != oldCaret) {
+        emit cursorPositionChanged();
+        if (QAccessible::isActive()) {
+            QAccessibleTextCursorEvent moved(this, static_cast<int>(model.Caret()));
+            QAccessible::updateAccessibility(&moved);
+        }
+    }
+    if (!model.HasSelection() && oldCaret == oldAnchor)
+        return;
+    emit selectionChanged();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (model.HasSelection() && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+    if (QAccessible::isActive()) {
+        const auto [from, to] = model.Selection();
+        QAccessibleTextSelectionEvent selected(this, static_cast<int>(from),
+                                               static_cast<int>(to));
+        QAccessible::updateAccessibility(&selected);
+    }
+}
+
+// The toolkit's events, passed on.
 
 void TextBox::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == layoutTimer_.timerId()) {
-        if (model_.Layout().LayOutMore(kLayoutStepUnits))
-            layoutTimer_.stop();
-        UpdateScrollRange();
-        return;
-    }
-    if (event->timerId() == blinkTimer_.timerId()) {
+    if (event->timerId() == layoutTimer_.timerId())
+        controller_.OnTimer(textbox::BoxTimer::Layout);
+    else if (event->timerId() == dragScrollTimer_.timerId())
+        controller_.OnTimer(textbox::BoxTimer::DragScroll);
+    else if (event->timerId() == blinkTimer_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRect().adjusted(-2, -1, 2, 1));
-        return;
-    }
-    QAbstractScrollArea::timerEvent(event);
+    } else
+        QAbstractScrollArea::timerEvent(event);
 }
 
 void TextBox::scrollContentsBy(int, int)
 {
-    if (!suppressScrollSync_)
-        ContinueLayout();
+    if (!settingScrollBar_)
+        controller_.ScrollTo(static_cast<std::size_t>(verticalScrollBar()->value()));
     viewport()->update();
 }
 
-QRect TextBox::CaretRect()
-{
-    const std::size_t line = model_.CaretLine();
-    const QPointF origin = LineOrigin(static_cast<int>(line));
-    const double x = model_.XOf(model_.Caret(), line);
-    return QRect(static_cast<int>(origin.x() + x), static_cast<int>(origin.y()), 1, lineHeight_);
-}
-
-QTextLayout &TextBox::ShapedLine(std::size_t line, std::size_t start, std::size_t end,
-                                 int preeditAt)
+QTextLayout &TextBox::ShapedLine(const textbox::PaintedLine &line, int preeditAt)
 {
     // A line is shaped once and drawn from then on until the text, the width
     // or the font changes: a blinking caret repaints its line without shaping
     // it again. The line with a composition in it is shaped anew.
     if (shapedLines_.size() > 256)
         shapedLines_.clear();
-    ShapedLineEntry &entry = shapedLines_[line];
+    ShapedLineEntry &entry = shapedLines_[line.line];
     const bool composing = preeditAt >= 0 && !preedit_.isEmpty();
-    if (!entry.layout || entry.start != start || entry.end != end || composing || entry.composed) {
-        entry.layout = std::make_unique<QTextLayout>(LineText(static_cast<int>(line)));
+    if (!entry.layout || entry.start != line.start || entry.end != line.end || composing ||
+        entry.composed) {
+        entry.layout = std::make_unique<QTextLayout>(LineText(static_cast<int>(line.line)));
         if (composing)
             entry.layout->setPreeditArea(preeditAt, preedit_);
         measurer_.Prepare(*entry.layout);
-        entry.start = start;
-        entry.end = end;
+        entry.start = line.start;
+        entry.end = line.end;
         entry.composed = composing;
     }
     return *entry.layout;
@@ -240,39 +291,26 @@ QTextLayout &TextBox::ShapedLine(std::size_t line, std::size_t start, std::size_
 void TextBox::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    const int first = FirstVisibleLine();
-    const int count = viewport()->height() / lineHeight_ + 2;
-    textbox::WrapLayout &layout = model_.Layout();
-    const auto [selectionStart, selectionEnd] = model_.Selection();
-    const std::size_t caretLine = model_.CaretLine();
     const QPalette &colours = palette();
     painter.setPen(colours.color(QPalette::Text));
-    for (int line = first; line < first + count; ++line) {
-        const auto index = static_cast<std::size_t>(line);
-        if (index >= layout.KnownLines() && layout.Done())
-            break;
-        const std::size_t start = layout.LineStartOf(index);
-        if (index > 0 && start == layout.LineStartOf(index - 1))
-            break;
-        const QPointF origin = LineOrigin(line);
-        const QRectF area(0, origin.y(), viewport()->width(), lineHeight_);
+    for (const textbox::PaintedLine &line : controller_.PaintPlan(hasFocus())) {
+        const QPointF origin(line.x, line.y);
+        const QRectF area(0, line.y, viewport()->width(), lineHeight_);
         if (!event->rect().intersects(area.toAlignedRect()))
             continue;
-        const bool caretHere = index == caretLine && hasFocus();
-        const int caretIndex = static_cast<int>(model_.Caret() - start);
-        const std::size_t end = layout.LineLimit(index);
-        QTextLayout &text = ShapedLine(index, start, end, caretHere ? caretIndex : -1);
+        const int caretIndex = static_cast<int>(line.caretIndex);
+        QTextLayout &text = ShapedLine(line, line.hasCaret ? caretIndex : -1);
         QList<QTextLayout::FormatRange> selections;
-        if (selectionStart < end && selectionEnd > start) {
+        if (line.selectionFrom < line.selectionTo) {
             QTextLayout::FormatRange range;
-            range.start = static_cast<int>(std::max(selectionStart, start) - start);
-            range.length = static_cast<int>(std::min(selectionEnd, end) - start) - range.start;
+            range.start = static_cast<int>(line.selectionFrom);
+            range.length = static_cast<int>(line.selectionTo - line.selectionFrom);
             range.format.setBackground(colours.brush(QPalette::Highlight));
             range.format.setForeground(colours.brush(QPalette::HighlightedText));
             selections.append(range);
         }
         text.draw(&painter, origin, selections);
-        if (caretHere && caretShown_)
+        if (line.hasCaret && caretShown_)
             text.drawCursor(&painter, origin,
                             caretIndex + (preedit_.isEmpty() ? 0 : preeditCursor_), 1);
     }
@@ -281,7 +319,8 @@ void TextBox::paintEvent(QPaintEvent *event)
 void TextBox::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    WidthChanged();
+    shapedLines_.clear();
+    controller_.SetGeometry(Geometry());
 }
 
 void TextBox::changeEvent(QEvent *event)
@@ -293,250 +332,117 @@ void TextBox::changeEvent(QEvent *event)
 
 bool TextBox::event(QEvent *event)
 {
-    // Tab is typed into the box, as in the stock one.
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        // The keys the box binds are its own: Tab is typed rather than moving
+        // the focus, and Ctrl+C is not a shortcut of the window's.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(key);
+        const std::optional<Key> neutral = NeutralKey(key->key());
+        const bool bound = neutral && !(key->modifiers() & Qt::AltModifier) &&
+                           textbox::BindingOf(*neutral, NeutralModifiers(key->modifiers()));
+        if (bound && event->type() == QEvent::ShortcutOverride) {
+            event->accept();
             return true;
         }
-    }
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
-            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
-            key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll)) {
-            event->accept();
+        if (bound && key->key() == Qt::Key_Tab) {
+            keyPressEvent(key);
             return true;
         }
     }
     return QAbstractScrollArea::event(event);
 }
 
-template <typename Action> void TextBox::Act(Action action)
-{
-    const std::size_t caret = model_.Caret();
-    const std::size_t anchor = model_.Anchor();
-    action();
-    CaretMoved(caret, anchor);
-}
-
-void TextBox::CaretMoved(std::size_t oldCaret, std::size_t oldAnchor)
-{
-    caretShown_ = true;
-    if (hasFocus())
-        blinkTimer_.start(QGuiApplication::styleHints()->cursorFlashTime() / 2, this);
-    EnsureCaretVisible();
-    viewport()->update();
-    if (model_.Caret() != oldCaret) {
-        emit cursorPositionChanged();
-        if (QAccessible::isActive()) {
-            QAccessibleTextCursorEvent moved(this, static_cast<int>(model_.Caret()));
-            QAccessible::updateAccessibility(&moved);
-        }
-    }
-    if (model_.Caret() != oldCaret || model_.Anchor() != oldAnchor) {
-        if (model_.HasSelection() || oldCaret != oldAnchor) {
-            emit selectionChanged();
-            UpdatePrimarySelection();
-            if (QAccessible::isActive()) {
-                const auto [from, to] = model_.Selection();
-                QAccessibleTextSelectionEvent selected(this, static_cast<int>(from),
-                                                       static_cast<int>(to));
-                QAccessible::updateAccessibility(&selected);
-            }
-        }
-    }
-    QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-}
-
-void TextBox::UpdatePrimarySelection()
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (model_.HasSelection() && clipboard->supportsSelection())
-        clipboard->setText(SelectedText(), QClipboard::Selection);
-}
-
-void TextBox::EnsureCaretVisible()
-{
-    const auto line = static_cast<int>(model_.CaretLine());
-    const int visible = std::max(1, viewport()->height() / lineHeight_);
-    ContinueLayout();
-    if (line < FirstVisibleLine())
-        verticalScrollBar()->setValue(line);
-    else if (line >= FirstVisibleLine() + visible) {
-        if (line > verticalScrollBar()->maximum())
-            UpdateScrollRange();
-        verticalScrollBar()->setValue(line - visible + 1);
-    }
-}
-
-void TextBox::TextEdited(std::size_t position, std::u16string_view removed, std::size_t inserted)
-{
-    shapedLines_.clear();
-    ContinueLayout();
-    viewport()->update();
-    emit textChanged();
-    if (!QAccessible::isActive())
-        return;
-    const auto at = static_cast<int>(position);
-    if (!removed.empty()) {
-        QAccessibleTextRemoveEvent gone(this, at, ToQString(removed));
-        QAccessible::updateAccessibility(&gone);
-    }
-    if (inserted > 0) {
-        QAccessibleTextInsertEvent came(this, at,
-                                        ToQString(model_.Text(position, position + inserted)));
-        QAccessible::updateAccessibility(&came);
-    }
-}
-
-void TextBox::InsertTyped(const QString &text, EditKind kind)
-{
-    Act([&] { model_.Insert(ToU16(text), kind); });
-}
-
 void TextBox::keyPressEvent(QKeyEvent *event)
 {
-    for (const KeyMove &keyMove : kKeyMoves) {
-        if (event->matches(keyMove.key)) {
-            Act([&] { model_.Move(keyMove.move, keyMove.extend); });
-            return;
-        }
-    }
-    if (event->matches(QKeySequence::SelectAll))
-        selectAll();
-    else if (event->matches(QKeySequence::Copy))
-        copy();
-    else if (event->matches(QKeySequence::Cut))
-        cut();
-    else if (event->matches(QKeySequence::Paste))
-        paste();
-    else if (event->matches(QKeySequence::Undo))
-        undo();
-    else if (event->matches(QKeySequence::Redo))
-        redo();
-    else if (event->matches(QKeySequence::DeleteStartOfWord))
-        Act([&] { model_.DeleteBackward(true); });
-    else if (event->matches(QKeySequence::DeleteEndOfWord))
-        Act([&] { model_.DeleteForward(true); });
-    else if (event->key() == Qt::Key_Backspace)
-        Act([&] { model_.DeleteBackward(false); });
-    else if (event->matches(QKeySequence::Delete))
-        Act([&] { model_.DeleteForward(false); });
-    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        InsertTyped(QStringLiteral("\n"), EditKind::Other);
-    else if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
-             (event->text().at(0).isPrint() || event->text().at(0) == QLatin1Char('\t') ||
-              event->text().at(0).isSurrogate()))
-        InsertTyped(event->text(), EditKind::Typing);
-    else {
-        event->ignore();
+    const std::optional<Key> key = NeutralKey(event->key());
+    if (key && !(event->modifiers() & Qt::AltModifier) &&
+        controller_.KeyDown(*key, NeutralModifiers(event->modifiers()))) {
+        event->accept();
         return;
     }
-    event->accept();
+    if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier)) {
+        controller_.TypeText(ToU16(event->text()));
+        event->accept();
+        return;
+    }
+    event->ignore();
 }
 
-std::size_t TextBox::PositionAt(const QPoint &point)
-{
-    const int line = FirstVisibleLine() + std::max(0, point.y() - kMargin) / lineHeight_;
-    return model_.PositionAt(static_cast<std::size_t>(line), point.x() - kMargin);
-}
-
-void TextBox::mousePressEvent(QMouseEvent *event)
+void TextBox::Press(QMouseEvent *event, bool doubleClick)
 {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection()) {
             const QString text = clipboard->text(QClipboard::Selection);
-            Act([&] {
-                model_.SetCaret(PositionAt(point), false);
-                model_.Insert(ToU16(text));
-            });
+            controller_.DropAt(PointOf(point), ToU16(text), false);
         }
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
-    const std::size_t position = PositionAt(point);
-    const auto [from, to] = model_.Selection();
     pressPoint_ = point;
-    pressInSelection_ = model_.HasSelection() && position >= from && position < to &&
-                        !(event->modifiers() & Qt::ShiftModifier);
-    selectingWithMouse_ = !pressInSelection_;
-    if (selectingWithMouse_)
-        Act([&] { model_.SetCaret(position, event->modifiers() & Qt::ShiftModifier); });
+    mayDrag_ = controller_.MouseDown(PointOf(point), static_cast<long long>(event->timestamp()),
+                                     doubleClick, (event->modifiers() & Qt::ShiftModifier) != 0,
+                                     true) == textbox::PressResult::MayDrag;
+}
+
+void TextBox::mousePressEvent(QMouseEvent *event)
+{
+    Press(event, false);
+}
+
+void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    Press(event, true);
 }
 
 void TextBox::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
-    if (pressInSelection_ &&
-        (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-        pressInSelection_ = false;
+    if (mayDrag_ && (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        mayDrag_ = false;
         auto *dragged = new QMimeData;
         dragged->setText(SelectedText());
         auto *drag = new QDrag(this);
         drag->setMimeData(dragged);
-        const auto [from, to] = model_.Selection();
+        const auto [from, to] = Model().Selection();
         if (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction) == Qt::MoveAction &&
             drag->target() != viewport() && drag->target() != this)
-            Act([&] { model_.Replace(from, to, u""); });
+            controller_.RemoveDragged(from, to);
+        controller_.CancelMouse();
         return;
     }
-    if (selectingWithMouse_ && (event->buttons() & Qt::LeftButton))
-        Act([&] { model_.SetCaret(PositionAt(point), true); });
+    if (event->buttons() & Qt::LeftButton)
+        controller_.MouseMove(PointOf(point));
 }
 
 void TextBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (pressInSelection_ && event->button() == Qt::LeftButton)
-        Act([&] { model_.SetCaret(PositionAt(event->position().toPoint()), false); });
-    pressInSelection_ = false;
-    selectingWithMouse_ = false;
-}
-
-void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
-{
     if (event->button() != Qt::LeftButton)
         return;
-    Act([&] { model_.SelectWordAt(PositionAt(event->position().toPoint())); });
+    mayDrag_ = false;
+    controller_.MouseUp(PointOf(event->position()));
 }
 
 QMenu *TextBox::CreateContextMenu()
 {
-    const auto caption = [](const char *text) {
-        return QCoreApplication::translate("QWidgetTextControl", text);
-    };
     auto *menu = new QMenu(this);
-    const bool selected = model_.HasSelection();
-    const bool clipboardHasText = !QGuiApplication::clipboard()->text().isEmpty();
-    const auto add = [&](const char *text, QKeySequence::StandardKey key, bool enabled, auto slot) {
-        QAction *action = menu->addAction(caption(text), this, slot);
-        action->setShortcut(key);
-        action->setEnabled(enabled);
-    };
-    add("&Undo", QKeySequence::Undo, model_.CanUndo(), &TextBox::undo);
-    add("&Redo", QKeySequence::Redo, model_.CanRedo(), &TextBox::redo);
-    menu->addSeparator();
-    add("Cu&t", QKeySequence::Cut, selected, &TextBox::cut);
-    add("&Copy", QKeySequence::Copy, selected, &TextBox::copy);
-    add("&Paste", QKeySequence::Paste, clipboardHasText, &TextBox::paste);
-    QAction *remove =
-        menu->addAction(caption("Delete"), this, [this] { Act([&] { model_.Insert(u""); }); });
-    remove->setEnabled(selected);
-    menu->addSeparator();
-    add("Select All", QKeySequence::SelectAll, model_.Size() > 0, &TextBox::selectAll);
+    for (const textbox::MenuItem &item : controller_.ContextMenu()) {
+        if (item.separatorBefore)
+            menu->addSeparator();
+        const textbox::Command command = item.command;
+        QAction *action = menu->addAction(ToQString(item.caption), this,
+                                          [this, command] { controller_.Run(command); });
+        action->setShortcut(QKeySequence(ToQString(item.shortcut)));
+        action->setEnabled(item.enabled);
+    }
     return menu;
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = CreateContextMenu();
+    std::unique_ptr<QMenu> menu(CreateContextMenu());
     menu->exec(event->globalPos());
-    delete menu;
 }
 
 void TextBox::dragEnterEvent(QDragEnterEvent *event)
@@ -547,39 +453,26 @@ void TextBox::dragEnterEvent(QDragEnterEvent *event)
 
 void TextBox::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasText())
-        return;
-    event->acceptProposedAction();
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
 }
 
 void TextBox::dropEvent(QDropEvent *event)
 {
     if (!event->mimeData()->hasText())
         return;
-    std::size_t at = PositionAt(event->position().toPoint());
     const QString text = event->mimeData()->text();
-    Act([&] {
-        if (event->source() == this && event->dropAction() == Qt::MoveAction) {
-            // Moving within the box: take the text out first, then put it back.
-            const auto [from, to] = model_.Selection();
-            if (at >= from && at <= to)
-                return;
-            model_.Replace(from, to, u"");
-            if (at > to)
-                at -= to - from;
-            event->setDropAction(Qt::CopyAction); // the source removes nothing more
-        }
-        model_.SetCaret(at, false);
-        model_.Insert(ToU16(text));
-    });
+    const bool moving = event->source() == this && event->dropAction() == Qt::MoveAction;
+    controller_.DropAt(PointOf(event->position()), ToU16(text), moving);
+    if (moving)
+        event->setDropAction(Qt::CopyAction); // the source removes nothing more
     event->accept();
 }
 
 void TextBox::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    caretShown_ = true;
-    blinkTimer_.start(QGuiApplication::styleHints()->cursorFlashTime() / 2, this);
+    PlaceCaret();
     viewport()->update();
 }
 
@@ -592,21 +485,20 @@ void TextBox::focusOutEvent(QFocusEvent *event)
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)
 {
-    Act([&] {
-        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-            const auto caret = static_cast<qint64>(model_.Caret());
-            const auto from =
-                static_cast<std::size_t>(std::max<qint64>(0, caret + event->replacementStart()));
-            model_.SetSelection(from, from + static_cast<std::size_t>(event->replacementLength()));
-        }
-        if (!event->commitString().isEmpty() || event->replacementLength() > 0)
-            model_.Insert(ToU16(event->commitString()), EditKind::Typing);
-    });
+    if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+        const auto caret = static_cast<qint64>(Model().Caret());
+        const auto from =
+            static_cast<std::size_t>(std::max<qint64>(0, caret + event->replacementStart()));
+        controller_.Select(from, from + static_cast<std::size_t>(event->replacementLength()));
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0)
+        controller_.ReplaceSelection(ToU16(event->commitString()), textbox::EditKind::Typing);
     preedit_ = event->preeditString();
     preeditCursor_ = static_cast<int>(preedit_.size());
     for (const QInputMethodEvent::Attribute &attribute : event->attributes())
         if (attribute.type == QInputMethodEvent::Cursor)
             preeditCursor_ = attribute.start;
+    shapedLines_.erase(Model().CaretLine());
     viewport()->update();
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     event->accept();
@@ -615,7 +507,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
 QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     auto *self = const_cast<TextBox *>(this);
-    textbox::TextBoxModel &model = self->model_;
+    textbox::TextBoxModel &model = self->Model();
     const std::size_t line = model.CaretLine();
     const std::size_t start = model.Layout().LineStartOf(line);
     switch (query) {
@@ -641,48 +533,6 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
-}
-
-void TextBox::selectAll()
-{
-    Act([&] { model_.SelectAll(); });
-}
-
-void TextBox::copy()
-{
-    if (model_.HasSelection())
-        QGuiApplication::clipboard()->setText(SelectedText());
-}
-
-void TextBox::cut()
-{
-    if (!model_.HasSelection())
-        return;
-    copy();
-    Act([&] { model_.Insert(u""); });
-}
-
-void TextBox::paste()
-{
-    InsertFromMimeData(QGuiApplication::clipboard()->mimeData());
-}
-
-void TextBox::InsertFromMimeData(const QMimeData *source)
-{
-    if (!source || !source->hasText())
-        return;
-    const QString text = source->text();
-    Act([&] { model_.Insert(ToU16(text)); });
-}
-
-void TextBox::undo()
-{
-    Act([&] { model_.Undo(); });
-}
-
-void TextBox::redo()
-{
-    Act([&] { model_.Redo(); });
 }
 
 } // namespace varnelo

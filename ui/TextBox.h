@@ -1,11 +1,11 @@
-// The window's text boxes: a view over the text-box engine (textbox/) that
-// draws only the lines in view, each shaped by the toolkit as one line, and
-// turns keys, the mouse, the clipboard, drag and drop, input methods and
-// screen readers into the engine's calls. The text goes in and out exactly
-// as given, whatever it holds and however long it is.
+// The window's text boxes: a view over the text-box engine's controller
+// (textbox/). It draws the controller's paint plan, each line shaped by the
+// toolkit as one line, and passes keys, the mouse, the clipboard, drag and
+// drop, input methods and screen readers on to it. The text goes in and out
+// exactly as given, whatever it holds and however long it is.
 #pragma once
 
-#include "textbox/TextBoxModel.h"
+#include "textbox/TextBoxController.h"
 #include "ui/QtTextMeasurer.h"
 
 #include <QAbstractScrollArea>
@@ -17,11 +17,10 @@
 #include <unordered_map>
 
 class QMenu;
-class QMimeData;
 
 namespace varnelo {
 
-class TextBox : public QAbstractScrollArea {
+class TextBox : public QAbstractScrollArea, private textbox::TextBoxHost {
     Q_OBJECT
 
 public:
@@ -33,33 +32,36 @@ public:
 
     // Replaces the whole text; clears the undo history.
     void setPlainText(const QString &text);
+    // The same with a text written straight into the box's own buffer.
+    void SetTextWith(const textbox::TextWriter &write);
     QString toPlainText() const;
     void clear() { setPlainText(QString()); }
 
-    textbox::TextBoxModel &Model() { return model_; }
+    textbox::TextBoxController &Controller() { return controller_; }
+    textbox::TextBoxModel &Model() { return controller_.Model(); }
+    const textbox::TextBoxModel &Model() const { return controller_.Model(); }
     QString SelectedText() const;
     // The text of visual line line, as it is drawn.
     QString LineText(int line);
     int LineHeight() const { return lineHeight_; }
-    int FirstVisibleLine() const;
+    int FirstVisibleLine() const { return static_cast<int>(controller_.Top()); }
     // Where line is drawn, in the viewport's coordinates.
     QPointF LineOrigin(int line) const;
     // The caret's rectangle, in the viewport's coordinates.
     QRect CaretRect();
     // Lays out what is left at once (tests and benchmarks).
-    void FinishLayout();
+    void FinishLayout() { controller_.FinishLayout(); }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
-    // The context menu: undo, redo, cut, copy, paste, delete and select all,
-    // in the toolkit's own captions (Chinese once its translation is loaded).
+    // The context menu, with the controller's entries and rules.
     QMenu *CreateContextMenu();
 
 public slots:
-    void selectAll();
-    void copy();
-    void cut();
-    void paste();
-    void undo();
-    void redo();
+    void selectAll() { controller_.Run(textbox::Command::SelectAll); }
+    void copy() { controller_.Run(textbox::Command::Copy); }
+    void cut() { controller_.Run(textbox::Command::Cut); }
+    void paste() { controller_.Run(textbox::Command::Paste); }
+    void undo() { controller_.Run(textbox::Command::Undo); }
+    void redo() { controller_.Run(textbox::Command::Redo); }
 
 signals:
     void textChanged();
@@ -87,19 +89,22 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // TextBoxHost
+    void Invalidate() override { viewport()->update(); }
+    void SetScrollBar(std::size_t top, std::size_t lines, std::size_t page) override;
+    void SetTimer(textbox::BoxTimer timer, bool running, int interval) override;
+    void PlaceCaret() override;
+    void SetClipboardText(std::u16string_view text) override;
+    std::optional<std::u16string> ClipboardText() override;
+    bool ClipboardHasText() override;
+    void TextChanged(std::size_t position, std::u16string_view removed,
+                     std::size_t inserted) override;
+    void SelectionChanged(std::size_t oldCaret, std::size_t oldAnchor) override;
+
     void FontChanged();
-    void WidthChanged();
-    void UpdateScrollRange();
-    void ContinueLayout();
-    void EnsureCaretVisible();
-    void CaretMoved(std::size_t oldCaret, std::size_t oldAnchor);
-    void InsertFromMimeData(const QMimeData *source);
-    void InsertTyped(const QString &text, textbox::EditKind kind);
-    std::size_t PositionAt(const QPoint &point);
-    void TextEdited(std::size_t position, std::u16string_view removed, std::size_t inserted);
-    void UpdatePrimarySelection();
-    template <typename Action> void Act(Action action);
-    QTextLayout &ShapedLine(std::size_t line, std::size_t start, std::size_t end, int preeditAt);
+    textbox::BoxGeometry Geometry() const;
+    void Press(QMouseEvent *event, bool doubleClick);
+    QTextLayout &ShapedLine(const textbox::PaintedLine &line, int preeditAt);
 
     struct ShapedLineEntry {
         std::size_t start = 0, end = 0;
@@ -108,19 +113,18 @@ private:
     };
 
     QtTextMeasurer measurer_;
+    textbox::TextBoxController controller_;
     std::unordered_map<std::size_t, ShapedLineEntry> shapedLines_;
-    textbox::TextBoxModel model_;
     int lineHeight_ = 16;
     QBasicTimer layoutTimer_;
+    QBasicTimer dragScrollTimer_;
     QBasicTimer blinkTimer_;
     bool caretShown_ = true;
     QString preedit_;
     int preeditCursor_ = 0;
-    // A press inside the selection may start a drag; elsewhere, a selection.
     QPoint pressPoint_;
-    bool pressInSelection_ = false;
-    bool selectingWithMouse_ = false;
-    bool suppressScrollSync_ = false;
+    bool mayDrag_ = false;
+    bool settingScrollBar_ = false;
 };
 
 } // namespace varnelo

@@ -1,12 +1,13 @@
 #include "ui/TextBoxAccessible.h"
 
+#include "textbox/TextUnits.h"
 #include "ui/TextBox.h"
 
 #include <QAccessibleWidget>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace varnelo {
 namespace {
@@ -103,40 +104,36 @@ public:
     void removeSelection(int) override { setCursorPosition(cursorPosition()); }
     void setSelection(int, int startOffset, int endOffset) override
     {
-        Model().SetSelection(static_cast<std::size_t>(std::clamp(startOffset, 0, characterCount())),
-                             static_cast<std::size_t>(std::clamp(endOffset, 0, characterCount())));
-        Box()->viewport()->update();
+        Controller().Select(static_cast<std::size_t>(std::clamp(startOffset, 0, characterCount())),
+                            static_cast<std::size_t>(std::clamp(endOffset, 0, characterCount())));
     }
 
     QRect characterRect(int offset) const override
     {
-        TextBox *box = Box();
-        textbox::TextBoxModel &model = Model();
         const auto position = static_cast<std::size_t>(std::clamp(offset, 0, characterCount()));
-        const std::size_t line = model.Layout().LineOf(position);
-        const QPointF origin = box->LineOrigin(static_cast<int>(line));
-        const double x = model.XOf(position, line);
-        const double next =
-            position < model.Size() ? model.XOf(model.NextBoundary(position), line) : x + 1;
-        const QRect local(static_cast<int>(origin.x() + std::min(x, next)),
-                          static_cast<int>(origin.y()),
-                          std::max(1, static_cast<int>(std::abs(next - x))), box->LineHeight());
-        return {box->viewport()->mapToGlobal(local.topLeft()), local.size()};
+        const std::size_t next = position < Model().Size() ? Model().NextBoundary(position) : position;
+        const std::vector<textbox::BoxRect> rects = Controller().Bounds(position, next);
+        if (rects.empty())
+            return {};
+        const textbox::BoxRect &rect = rects.front();
+        const QRect local(QPoint(static_cast<int>(rect.left), static_cast<int>(rect.top)),
+                          QPoint(static_cast<int>(rect.right) - 1, static_cast<int>(rect.bottom) - 1));
+        return {Box()->viewport()->mapToGlobal(local.topLeft()), local.size()};
     }
 
     int offsetAtPoint(const QPoint &point) const override
     {
-        TextBox *box = Box();
-        const QPoint local = box->viewport()->mapFromGlobal(point);
-        if (!box->viewport()->rect().contains(local))
+        const QPoint local = Box()->viewport()->mapFromGlobal(point);
+        if (!Box()->viewport()->rect().contains(local))
             return -1;
-        const int line =
-            box->FirstVisibleLine() + std::max(0, local.y() - TextBox::kMargin) / box->LineHeight();
-        return static_cast<int>(
-            Model().PositionAt(static_cast<std::size_t>(line), local.x() - TextBox::kMargin));
+        return static_cast<int>(Controller().PositionAt({static_cast<double>(local.x()),
+                                                         static_cast<double>(local.y())}));
     }
 
-    void scrollToSubstring(int startIndex, int) override { setCursorPosition(startIndex); }
+    void scrollToSubstring(int startIndex, int) override
+    {
+        Controller().ScrollToPosition(static_cast<std::size_t>(std::max(0, startIndex)));
+    }
 
     void deleteText(int startOffset, int endOffset) override
     {
@@ -146,12 +143,12 @@ public:
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
         const auto [from, to] = Clamped(startOffset, endOffset);
-        Model().Replace(from, to, ToU16(text));
-        Box()->viewport()->update();
+        Controller().Replace(from, to, ToU16(text));
     }
 
 private:
     TextBox *Box() const { return static_cast<TextBox *>(widget()); }
+    textbox::TextBoxController &Controller() const { return Box()->Controller(); }
     textbox::TextBoxModel &Model() const { return Box()->Model(); }
 
     std::pair<std::size_t, std::size_t> Clamped(int start, int end) const
@@ -171,59 +168,29 @@ private:
 
     std::pair<int, int> Segment(int offset, QAccessible::TextBoundaryType boundary) const
     {
-        const int length = characterCount();
-        offset = std::clamp(offset, 0, length);
+        const auto position = static_cast<std::size_t>(std::clamp(offset, 0, characterCount()));
+        const auto [from, to] = textbox::EnclosingUnit(Model(), UnitOf(boundary), position);
+        return {static_cast<int>(from), static_cast<int>(to)};
+    }
+
+    // The toolkit has sentences where the engine has none: they count as
+    // paragraphs, the next larger unit.
+    static textbox::TextUnit UnitOf(QAccessible::TextBoundaryType boundary)
+    {
         switch (boundary) {
         case QAccessible::CharBoundary:
-            return Around(offset, QTextBoundaryFinder::Grapheme, 64);
+            return textbox::TextUnit::Character;
         case QAccessible::WordBoundary:
-            return Around(offset, QTextBoundaryFinder::Word, 1024);
+            return textbox::TextUnit::Word;
+        case QAccessible::LineBoundary:
+            return textbox::TextUnit::Line;
         case QAccessible::SentenceBoundary:
-            return Around(offset, QTextBoundaryFinder::Sentence, 8192);
-        case QAccessible::LineBoundary: {
-            textbox::WrapLayout &layout = Model().Layout();
-            const std::size_t line = layout.LineOf(static_cast<std::size_t>(offset));
-            return {static_cast<int>(layout.LineStartOf(line)),
-                    static_cast<int>(layout.LineLimit(line))};
-        }
         case QAccessible::ParagraphBoundary:
-            return Paragraph(offset);
+            return textbox::TextUnit::Paragraph;
         case QAccessible::NoBoundary:
             break;
         }
-        return {0, length};
-    }
-
-    std::pair<int, int> Around(int offset, QTextBoundaryFinder::BoundaryType type, int reach) const
-    {
-        const int length = characterCount();
-        if (offset >= length)
-            return {length, length};
-        const int from = std::max(0, offset - reach), to = std::min(length, offset + reach);
-        const QString window = text(from, to);
-        QTextBoundaryFinder finder(type, window);
-        finder.setPosition(offset - from);
-        const qsizetype start = finder.isAtBoundary() ? offset - from : finder.toPreviousBoundary();
-        finder.setPosition(offset - from);
-        const qsizetype end = finder.toNextBoundary();
-        return {from + static_cast<int>(std::max<qsizetype>(0, start)),
-                end < 0 ? to : from + static_cast<int>(end)};
-    }
-
-    // From after the line break before offset to after the one following it.
-    std::pair<int, int> Paragraph(int offset) const
-    {
-        const textbox::TextStorage &text = Model().Storage();
-        auto start = static_cast<std::size_t>(offset);
-        while (start > 0 && !textbox::IsLineBreakUnit(text.At(start - 1)))
-            --start;
-        auto end = static_cast<std::size_t>(offset);
-        while (end < text.Size() && !textbox::IsLineBreakUnit(text.At(end)))
-            ++end;
-        if (end < text.Size())
-            end +=
-                end + 1 < text.Size() && text.At(end) == u'\r' && text.At(end + 1) == u'\n' ? 2 : 1;
-        return {static_cast<int>(start), static_cast<int>(end)};
+        return textbox::TextUnit::Document;
     }
 };
 

@@ -4,7 +4,6 @@
 #include "interleave/GenerateText.h"
 #include "links/WebLinks.h"
 #include "ui/AboutPicture.h"
-#include "ui/HugePages.h"
 #include "ui/TextBox.h"
 
 #include <QApplication>
@@ -312,19 +311,13 @@ void TForm1::Button3Click()
 void TForm1::Button5Click()
 {
     const varnelo::TSuffixKind kind = CheckedFillerKind();
-    // The core rewrites the input's own copy in place, and writes the result
-    // straight into a string that huge pages may back.
-    QString input = Memo1->toPlainText();
-    QString result;
-    const std::size_t written = varnelo::GenerateTextInto(
-        reinterpret_cast<char16_t *>(input.data()), static_cast<std::size_t>(input.size()), kind,
-        [&](std::size_t units) {
-            result = QString(static_cast<qsizetype>(units), Qt::Uninitialized);
-            varnelo::AdviseHugePages(result.data(), units * sizeof(QChar));
-            return reinterpret_cast<char16_t *>(result.data());
-        });
-    result.truncate(static_cast<qsizetype>(written));
-    Memo2->setPlainText(result);
+    Memo2->clear(); // the earlier output's memory goes first
+    // Read once from the input box and written straight into the output
+    // box's own buffer: a huge result is never copied.
+    const std::u16string_view input = Memo1->Model().ContiguousText();
+    Memo2->SetTextWith([&](const varnelo::textbox::TextRoom &room) {
+        return varnelo::GenerateTextInto(input, kind, room);
+    });
 }
 
 void TForm1::showEvent(QShowEvent *event)

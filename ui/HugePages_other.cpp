@@ -1,7 +1,0 @@
-#include "ui/HugePages.h"
-
-namespace varnelo {
-
-void AdviseHugePages(void *, std::size_t) {}
-
-} // namespace varnelo
