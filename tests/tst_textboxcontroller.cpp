@@ -91,12 +91,12 @@ TEST_CASE("keys do the same on every system")
         {"left over a cluster", u"ae\u0301b", 3, 3, Key::Left, kNone, u"ae\u0301b", 1, 1},
         {"shift+right extends", u"abc", 0, 0, Key::Right, kShift, u"abc", 0, 1},
         {"ctrl+right to the next word", u"one two", 0, 0, Key::Right, kCtrl, u"one two", 4, 4},
-        {"ctrl+shift+left selects a word back", u"one two", 7, 7, Key::Left, kCtrlShift,
-         u"one two", 7, 4},
+        {"ctrl+shift+left selects a word back", u"one two", 7, 7, Key::Left, kCtrlShift, u"one two",
+         7, 4},
         {"home", u"abc", 2, 2, Key::Home, kNone, u"abc", 0, 0},
         {"ctrl+end", u"abc\r\ndef", 0, 0, Key::End, kCtrl, u"abc\r\ndef", 8, 8},
-        {"backspace deletes a cluster", u"a\U0001F44D\U0001F3FB", 5, 5, Key::Backspace, kNone,
-         u"a", 1, 1},
+        {"backspace deletes a cluster", u"a\U0001F44D\U0001F3FB", 5, 5, Key::Backspace, kNone, u"a",
+         1, 1},
         {"ctrl+backspace deletes a word", u"one two", 7, 7, Key::Backspace, kCtrl, u"one ", 4, 4},
         {"delete", u"abc", 0, 0, Key::Delete, kNone, u"bc", 0, 0},
         {"ctrl+delete deletes a word", u"one two", 0, 0, Key::Delete, kCtrl, u"two", 0, 0},
@@ -104,8 +104,7 @@ TEST_CASE("keys do the same on every system")
         {"shift+insert pastes", u"abc", 1, 1, Key::Insert, kShift, u"aXYbc", 3, 3},
         {"ctrl+v pastes over the selection", u"abc", 0, 3, Key::V, kCtrl, u"XY", 2, 2},
         {"ctrl+x cuts", u"abc", 1, 3, Key::X, kCtrl, u"a", 1, 1},
-        {"return types the system's line break", u"ab", 1, 1, Key::Return, kNone, u"a\r\nb", 3,
-         3},
+        {"return types the system's line break", u"ab", 1, 1, Key::Return, kNone, u"a\r\nb", 3, 3},
         {"tab types a tab", u"ab", 1, 1, Key::Tab, kNone, u"a\tb", 2, 2},
         {"ctrl+a selects all", u"abc", 1, 1, Key::A, kCtrl, u"abc", 0, 3},
     };
@@ -304,10 +303,8 @@ TEST_CASE("text units for screen readers")
     const Row rows[] = {
         {TextUnit::Character, 22, 21, 23}, // e with its accent
         {TextUnit::Word, 1, 0, 4},         // a word holds the spaces after it
-        {TextUnit::Word, 8, 4, 9},
-        {TextUnit::Paragraph, 3, 0, 16}, // CR LF is one break
-        {TextUnit::Paragraph, 17, 16, 21},
-        {TextUnit::Paragraph, 23, 21, 25},
+        {TextUnit::Word, 8, 4, 9},         {TextUnit::Paragraph, 3, 0, 16}, // CR LF is one break
+        {TextUnit::Paragraph, 17, 16, 21}, {TextUnit::Paragraph, 23, 21, 25},
         {TextUnit::Line, 12, 9, 16}, // "three" wrapped to the second line
         {TextUnit::Document, 5, 0, 25},
     };

@@ -29,16 +29,27 @@ using namespace varnelo::win::uia;
 
 namespace {
 
-// A box in memory: lines end after each line break and every wrap units
-// (0: never), and a point's x is the position there.
+// A box in memory whose units are the engine's, over a model kept in step
+// with text: lines wrap at wrap narrow characters (0: never).
 struct FakeBox final : win::AccessibleTextSource {
     std::u16string text;
     std::size_t anchor = 0;
     std::size_t caret = 0;
     std::size_t wrap = 0;
-    bool readOnly = false;
     HWND window = nullptr;
     std::size_t scrolledTo = 0;
+    test::TestMeasurer measurer;
+    textbox::TextBoxModel model{measurer};
+
+    textbox::TextBoxModel &Synced()
+    {
+        const double width = wrap == 0 ? 1e9 : 10.0 * static_cast<double>(wrap);
+        if (model.Layout().Width() != width)
+            model.Layout().SetWidth(width, 40);
+        if (model.Text() != text)
+            model.SetText(text);
+        return model;
+    }
 
     std::u16string_view Text() override { return text; }
     std::pair<std::size_t, std::size_t> Selection() override { return {anchor, caret}; }
@@ -52,24 +63,18 @@ struct FakeBox final : win::AccessibleTextSource {
         text.replace(from, to - from, with);
         anchor = caret = from + with.size();
     }
-    bool ReadOnly() override { return readOnly; }
-    std::pair<std::size_t, std::size_t> LineAt(std::size_t position) override
+    std::size_t NextUnitStart(textbox::TextUnit unit, std::size_t position) override
     {
-        for (std::size_t start = 0;;) {
-            if (start == text.size())
-                return {start, start}; // the empty line after a final line break
-            std::size_t end = start;
-            while (end < text.size() && (wrap == 0 || end - start < wrap)) {
-                const bool crlf =
-                    text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n';
-                end += crlf ? 2 : 1;
-                if (textbox::IsLineBreakUnit(text[end - 1]))
-                    break;
-            }
-            if (position < end || (end == text.size() && !textbox::IsLineBreakUnit(text[end - 1])))
-                return {start, end};
-            start = end;
-        }
+        return textbox::NextUnitStart(Synced(), unit, position);
+    }
+    std::size_t PreviousUnitStart(textbox::TextUnit unit, std::size_t position) override
+    {
+        return textbox::PreviousUnitStart(Synced(), unit, position);
+    }
+    std::pair<std::size_t, std::size_t> EnclosingUnit(textbox::TextUnit unit,
+                                                      std::size_t position) override
+    {
+        return textbox::EnclosingUnit(Synced(), unit, position);
     }
     std::pair<std::size_t, std::size_t> VisibleRange() override { return {0, text.size()}; }
     std::vector<RECT> Bounds(std::size_t from, std::size_t to) override
@@ -233,7 +238,7 @@ TEST_CASE("words, lines, paragraphs and the document around a position")
 {
     FakeBox box;
     box.text = u"one two, three\r\nfour five";
-    box.wrap = 8; // lines: "one two,", " three\r\n", "four fiv", "e"
+    box.wrap = 8; // lines: "one two, ", "three\r\n", "four ", "five"
     win::UiaTextBox uia(box);
     Owned<ITextProvider> pattern = TextPattern(uia.Provider());
     struct Row {
@@ -248,9 +253,9 @@ TEST_CASE("words, lines, paragraphs and the document around a position")
         {TextUnit_Word, 14, u"three\r\n"},
         {TextUnit_Word, 25, u"five"},
         {TextUnit_Format, 5, u"two"},
-        {TextUnit_Line, 0, u"one two,"},
-        {TextUnit_Line, 9, u" three\r\n"},
-        {TextUnit_Line, 25, u"e"},
+        {TextUnit_Line, 0, u"one two, "},
+        {TextUnit_Line, 9, u"three\r\n"},
+        {TextUnit_Line, 25, u"five"},
         {TextUnit_Paragraph, 2, u"one two, three\r\n"},
         {TextUnit_Paragraph, 15, u"one two, three\r\n"},
         {TextUnit_Paragraph, 16, u"four five"},
@@ -281,39 +286,6 @@ TEST_CASE("words, lines, paragraphs and the document around a position")
     CHECK(TextOf(word.p) == u"three\r\n");
 }
 
-// The engine's box, wrapped at a width, with nothing of a window.
-struct ModelBox final : win::AccessibleTextSource {
-    test::TestMeasurer measurer;
-    textbox::TextBoxModel model{measurer};
-
-    std::u16string_view Text() override { return model.ContiguousText(); }
-    std::pair<std::size_t, std::size_t> Selection() override
-    {
-        return {model.Anchor(), model.Caret()};
-    }
-    void Select(std::size_t anchor, std::size_t caret) override
-    {
-        model.SetSelection(anchor, caret);
-    }
-    void Replace(std::size_t from, std::size_t to, std::u16string_view text) override
-    {
-        model.Replace(from, to, text);
-    }
-    bool ReadOnly() override { return false; }
-    std::pair<std::size_t, std::size_t> LineAt(std::size_t position) override
-    {
-        textbox::WrapLayout &layout = model.Layout();
-        const std::size_t line = layout.LineOf(position);
-        return {layout.LineStartOf(line), layout.LineLimit(line)};
-    }
-    std::pair<std::size_t, std::size_t> VisibleRange() override { return {0, model.Size()}; }
-    std::vector<RECT> Bounds(std::size_t, std::size_t) override { return {}; }
-    std::size_t PositionAt(POINT) override { return 0; }
-    void ScrollTo(std::size_t) override {}
-    HWND Window() override { return nullptr; }
-    std::wstring Name() override { return {}; }
-};
-
 TEST_CASE("over the engine, characters and words start where the engine's own moves stop")
 {
     const std::u16string texts[] = {
@@ -327,9 +299,10 @@ TEST_CASE("over the engine, characters and words start where the engine's own mo
     };
     for (const std::u16string &text : texts) {
         CAPTURE(text);
-        ModelBox box;
-        box.model.Layout().SetWidth(100, 40);
-        box.model.SetText(text);
+        FakeBox box;
+        box.text = text;
+        box.wrap = 10;
+        box.Synced();
         for (std::size_t p = 0; p <= text.size(); ++p) {
             CAPTURE(p);
             if (p < text.size())
@@ -461,7 +434,7 @@ TEST_CASE("ranges compare, find text and answer attributes")
     CHECK(enclosing.p == uia.Provider());
 }
 
-TEST_CASE("the value is set as one edit, unless the box is read-only")
+TEST_CASE("the value is set as one edit")
 {
     FakeBox box;
     box.text = u"the old text";
@@ -474,12 +447,6 @@ TEST_CASE("the value is set as one edit, unless the box is read-only")
     REQUIRE(value->SetValue(L"新的\U0001F44D") == S_OK);
     CHECK(box.text == u"新的\U0001F44D");
     CHECK(TextOf(before.p) == box.text); // a range taken before ends where the text now ends
-
-    box.readOnly = true;
-    REQUIRE(value->get_IsReadOnly(&readOnly) == S_OK);
-    CHECK(readOnly);
-    CHECK(value->SetValue(L"x") == kInvalidOperation);
-    CHECK(box.text == u"新的\U0001F44D");
 }
 
 TEST_CASE("the element is an edit box with the Text and Value patterns")

@@ -562,8 +562,8 @@ std::vector<BoxRect> TextBoxController::Bounds(std::size_t from, std::size_t to)
         BoxPoint right = PointOf(std::max(start, end), line);
         if (right.x < left.x)
             std::swap(left, right);
-        rects.push_back({left.x, left.y, std::max(right.x, left.x + 1),
-                         left.y + geometry_.lineHeight});
+        rects.push_back(
+            {left.x, left.y, std::max(right.x, left.x + 1), left.y + geometry_.lineHeight});
     }
     return rects;
 }

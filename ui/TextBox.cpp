@@ -29,16 +29,26 @@ using textbox::Key;
 std::optional<Key> NeutralKey(int key)
 {
     static constexpr std::pair<int, Key> kKeys[] = {
-        {Qt::Key_Left, Key::Left},       {Qt::Key_Right, Key::Right},
-        {Qt::Key_Up, Key::Up},           {Qt::Key_Down, Key::Down},
-        {Qt::Key_PageUp, Key::PageUp},   {Qt::Key_PageDown, Key::PageDown},
-        {Qt::Key_Home, Key::Home},       {Qt::Key_End, Key::End},
-        {Qt::Key_Backspace, Key::Backspace}, {Qt::Key_Delete, Key::Delete},
-        {Qt::Key_Insert, Key::Insert},   {Qt::Key_Return, Key::Return},
-        {Qt::Key_Enter, Key::Return},    {Qt::Key_Tab, Key::Tab},
-        {Qt::Key_A, Key::A},             {Qt::Key_C, Key::C},
-        {Qt::Key_V, Key::V},             {Qt::Key_X, Key::X},
-        {Qt::Key_Y, Key::Y},             {Qt::Key_Z, Key::Z},
+        {Qt::Key_Left, Key::Left},
+        {Qt::Key_Right, Key::Right},
+        {Qt::Key_Up, Key::Up},
+        {Qt::Key_Down, Key::Down},
+        {Qt::Key_PageUp, Key::PageUp},
+        {Qt::Key_PageDown, Key::PageDown},
+        {Qt::Key_Home, Key::Home},
+        {Qt::Key_End, Key::End},
+        {Qt::Key_Backspace, Key::Backspace},
+        {Qt::Key_Delete, Key::Delete},
+        {Qt::Key_Insert, Key::Insert},
+        {Qt::Key_Return, Key::Return},
+        {Qt::Key_Enter, Key::Return},
+        {Qt::Key_Tab, Key::Tab},
+        {Qt::Key_A, Key::A},
+        {Qt::Key_C, Key::C},
+        {Qt::Key_V, Key::V},
+        {Qt::Key_X, Key::X},
+        {Qt::Key_Y, Key::Y},
+        {Qt::Key_Z, Key::Z},
     };
     for (const auto &[qtKey, neutral] : kKeys)
         if (qtKey == key)
@@ -70,8 +80,7 @@ textbox::BoxPoint PointOf(const QPointF &point)
 } // namespace
 
 TextBox::TextBox(QWidget *parent)
-    : QAbstractScrollArea(parent), measurer_(font()),
-      controller_(*this, measurer_, Conventions())
+    : QAbstractScrollArea(parent), measurer_(font()), controller_(*this, measurer_, Conventions())
 {
     static const bool accessible = (InstallTextBoxAccessibility(), true);
     Q_UNUSED(accessible);
@@ -159,16 +168,15 @@ void TextBox::SetScrollBar(std::size_t top, std::size_t lines, std::size_t page)
     settingScrollBar_ = true;
     verticalScrollBar()->setPageStep(static_cast<int>(std::min(page, limit)));
     verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setRange(0, static_cast<int>(std::min(lines > page ? lines - page : 0,
-                                                               limit)));
+    verticalScrollBar()->setRange(
+        0, static_cast<int>(std::min(lines > page ? lines - page : 0, limit)));
     verticalScrollBar()->setValue(static_cast<int>(std::min(top, limit)));
     settingScrollBar_ = false;
 }
 
 void TextBox::SetTimer(textbox::BoxTimer timer, bool running, int interval)
 {
-    QBasicTimer &which =
-        timer == textbox::BoxTimer::Layout ? layoutTimer_ : dragScrollTimer_;
+    QBasicTimer &which = timer == textbox::BoxTimer::Layout ? layoutTimer_ : dragScrollTimer_;
     if (running)
         which.start(interval, this);
     else
@@ -238,8 +246,7 @@ void TextBox::SelectionChanged(std::size_t oldCaret, std::size_t oldAnchor)
         clipboard->setText(SelectedText(), QClipboard::Selection);
     if (QAccessible::isActive()) {
         const auto [from, to] = model.Selection();
-        QAccessibleTextSelectionEvent selected(this, static_cast<int>(from),
-                                               static_cast<int>(to));
+        QAccessibleTextSelectionEvent selected(this, static_cast<int>(from), static_cast<int>(to));
         QAccessible::updateAccessibility(&selected);
     }
 }

@@ -111,13 +111,15 @@ public:
     QRect characterRect(int offset) const override
     {
         const auto position = static_cast<std::size_t>(std::clamp(offset, 0, characterCount()));
-        const std::size_t next = position < Model().Size() ? Model().NextBoundary(position) : position;
+        const std::size_t next =
+            position < Model().Size() ? Model().NextBoundary(position) : position;
         const std::vector<textbox::BoxRect> rects = Controller().Bounds(position, next);
         if (rects.empty())
             return {};
         const textbox::BoxRect &rect = rects.front();
-        const QRect local(QPoint(static_cast<int>(rect.left), static_cast<int>(rect.top)),
-                          QPoint(static_cast<int>(rect.right) - 1, static_cast<int>(rect.bottom) - 1));
+        const QRect local(
+            QPoint(static_cast<int>(rect.left), static_cast<int>(rect.top)),
+            QPoint(static_cast<int>(rect.right) - 1, static_cast<int>(rect.bottom) - 1));
         return {Box()->viewport()->mapToGlobal(local.topLeft()), local.size()};
     }
 
@@ -126,8 +128,8 @@ public:
         const QPoint local = Box()->viewport()->mapFromGlobal(point);
         if (!Box()->viewport()->rect().contains(local))
             return -1;
-        return static_cast<int>(Controller().PositionAt({static_cast<double>(local.x()),
-                                                         static_cast<double>(local.y())}));
+        return static_cast<int>(Controller().PositionAt(
+            {static_cast<double>(local.x()), static_cast<double>(local.y())}));
     }
 
     void scrollToSubstring(int startIndex, int) override

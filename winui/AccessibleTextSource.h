@@ -3,6 +3,8 @@
 // it; the UI Automation provider (UiaTextBox) asks nothing else of the box.
 #pragma once
 
+#include "textbox/TextUnits.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -25,12 +27,12 @@ struct AccessibleTextSource {
     virtual void Select(std::size_t anchor, std::size_t caret) = 0;
     // Replaces [from, to) as an edit the user can undo.
     virtual void Replace(std::size_t from, std::size_t to, std::u16string_view text) = 0;
-    virtual bool ReadOnly() = 0;
 
-    // The displayed line holding position: from its first unit to the next
-    // line's first (its line break included); the last line holds the end of
-    // the text. Every line starts a character.
-    virtual std::pair<std::size_t, std::size_t> LineAt(std::size_t position) = 0;
+    // The text units, as the box's engine defines them (textbox/TextUnits.h).
+    virtual std::size_t NextUnitStart(textbox::TextUnit unit, std::size_t position) = 0;
+    virtual std::size_t PreviousUnitStart(textbox::TextUnit unit, std::size_t position) = 0;
+    virtual std::pair<std::size_t, std::size_t> EnclosingUnit(textbox::TextUnit unit,
+                                                              std::size_t position) = 0;
     // The units at least partly in view.
     virtual std::pair<std::size_t, std::size_t> VisibleRange() = 0;
     // The screen rectangles [from, to) covers, one per displayed line (a

@@ -1,6 +1,7 @@
 #include "winui/TextView.h"
 
-#include "textbox/TextBoxModel.h"
+#include "textbox/TextBoxController.h"
+#include "textbox/TextUnits.h"
 #include "winui/Clipboard.h"
 #include "winui/EditFrame.h"
 #include "winui/InputMethod.h"
@@ -14,7 +15,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -22,41 +22,82 @@
 namespace varnelo::win {
 namespace {
 
-using textbox::CaretMove;
-using textbox::EditKind;
+using textbox::Key;
 
 constexpr wchar_t kClassName[] = L"VarneloTextView";
 // Where the edit control puts its text: a pixel of margin inside a pixel of gap.
 constexpr int kLeftInset = 2;
 constexpr int kTopInset = 1;
 constexpr int kRightInset = 2;
-constexpr UINT_PTR kDragTimer = 1;
-constexpr UINT_PTR kLayoutTimer = 2;
-// The background layout: steps of this many units, for about this long per
-// timer message, so that input and painting come in between.
-constexpr std::size_t kLayoutStepUnits = 20000;
-constexpr std::chrono::milliseconds kLayoutSlice{12};
-
-enum MenuCommand : UINT {
-    kUndo = 1,
-    kRedo,
-    kCut,
-    kCopy,
-    kPaste,
-    kDelete,
-    kSelectAll,
-};
 
 std::u16string_view Units(const wchar_t *text)
 {
     return text ? std::u16string_view(reinterpret_cast<const char16_t *>(text)) : u"";
 }
 
-class TextView {
+std::optional<Key> NeutralKey(WPARAM key)
+{
+    static constexpr std::pair<WPARAM, Key> kKeys[] = {
+        {VK_LEFT, Key::Left},
+        {VK_RIGHT, Key::Right},
+        {VK_UP, Key::Up},
+        {VK_DOWN, Key::Down},
+        {VK_PRIOR, Key::PageUp},
+        {VK_NEXT, Key::PageDown},
+        {VK_HOME, Key::Home},
+        {VK_END, Key::End},
+        {VK_DELETE, Key::Delete},
+        {VK_INSERT, Key::Insert},
+        {VK_TAB, Key::Tab},
+        {'A', Key::A},
+        {'C', Key::C},
+        {'V', Key::V},
+        {'X', Key::X},
+        {'Y', Key::Y},
+        {'Z', Key::Z},
+    };
+    for (const auto &[virtualKey, neutral] : kKeys)
+        if (virtualKey == key)
+            return neutral;
+    return std::nullopt;
+}
+
+textbox::KeyModifiers HeldModifiers()
+{
+    return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0};
+}
+
+textbox::BoxConventions Conventions()
+{
+    textbox::BoxConventions conventions;
+    conventions.newLine = u"\r\n";
+    conventions.selectionWithoutFocus = false; // as in the edit control
+    conventions.doubleClickTime = GetDoubleClickTime();
+    conventions.doubleClickDistance = GetSystemMetrics(SM_CXDOUBLECLK) / 2.0;
+    return conventions;
+}
+
+UINT_PTR TimerId(textbox::BoxTimer timer)
+{
+    return timer == textbox::BoxTimer::Layout ? 1 : 2;
+}
+
+textbox::BoxPoint BoxPointOf(LPARAM lParam)
+{
+    return {static_cast<double>(GET_X_LPARAM(lParam)), static_cast<double>(GET_Y_LPARAM(lParam))};
+}
+
+POINT ClientPoint(textbox::BoxPoint point)
+{
+    return {static_cast<LONG>(std::clamp(std::lround(point.x), -32768L, 32767L)),
+            static_cast<LONG>(std::clamp(std::lround(point.y), -32768L, 32767L))};
+}
+
+class TextView final : private textbox::TextBoxHost {
 public:
     explicit TextView(HWND window)
-        : window_(window), frame_(window), model_(measurer_), accessible_(*this),
-          uia_(std::make_unique<UiaTextBox>(accessible_))
+        : window_(window), frame_(window), controller_(*this, measurer_, Conventions()),
+          accessible_(*this), uia_(std::make_unique<UiaTextBox>(accessible_))
     {
         SetFont(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
     }
@@ -65,26 +106,54 @@ public:
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    void SetText(std::u16string_view text)
-    {
-        model_.SetText(text);
-        TextReplaced();
-    }
-    void SetTextWith(const textbox::TextWriter &write)
-    {
-        model_.SetTextWith(write);
-        TextReplaced();
-    }
-    void TextReplaced()
-    {
-        top_ = 0;
-        ShowLines();
-        uia_->TextChanged();
-    }
-    std::u16string_view Text() { return model_.ContiguousText(); }
+    void SetText(std::u16string_view text) { controller_.SetText(text); }
+    void SetTextWith(const textbox::TextWriter &write) { controller_.SetTextWith(write); }
+    std::u16string_view Text() { return Model().ContiguousText(); }
 
 private:
-    textbox::WrapLayout &Layout() { return model_.Layout(); }
+    textbox::TextBoxModel &Model() { return controller_.Model(); }
+    textbox::WrapLayout &Layout() { return Model().Layout(); }
+
+    // TextBoxHost
+    void Invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
+    void SetScrollBar(std::size_t top, std::size_t lines, std::size_t page) override
+    {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+        info.nMax = static_cast<int>(std::min<std::size_t>(lines - 1, 0x7FFFFFFF));
+        info.nPage = static_cast<UINT>(std::min<std::size_t>(page, 0x7FFFFFFF));
+        info.nPos = static_cast<int>(std::min<std::size_t>(top, 0x7FFFFFFF));
+        // Drawn with the next paint: a new text changes it twice in a row.
+        SetScrollInfo(window_, SB_VERT, &info, FALSE);
+        RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+    }
+    void SetTimer(textbox::BoxTimer timer, bool running, int interval) override
+    {
+        if (running)
+            ::SetTimer(window_, TimerId(timer),
+                       static_cast<UINT>(std::max<int>(interval, USER_TIMER_MINIMUM)), nullptr);
+        else
+            KillTimer(window_, TimerId(timer));
+    }
+    void PlaceCaret() override
+    {
+        if (GetFocus() != window_)
+            return;
+        const textbox::CaretPlace caret = controller_.Caret();
+        const POINT at = caret.inView ? ClientPoint({caret.x, caret.y}) : POINT{-10000, -10000};
+        SetCaretPos(at.x, at.y);
+        PlaceComposition(window_, at);
+    }
+    void SetClipboardText(std::u16string_view text) override { CopyToClipboard(window_, text); }
+    std::optional<std::u16string> ClipboardText() override { return win::ClipboardText(window_); }
+    bool ClipboardHasText() override { return win::ClipboardHasText(); }
+    void TextChanged(std::size_t, std::u16string_view, std::size_t) override
+    {
+        Notify(EN_CHANGE);
+        uia_->TextChanged();
+    }
+    void SelectionChanged(std::size_t, std::size_t) override { uia_->SelectionChanged(); }
 
     void SetFont(HFONT font)
     {
@@ -94,139 +163,21 @@ private:
         lineHeight_ = std::max<int>(1, metrics.tmHeight);
         // Tab stops every eight average characters, as the edit control's.
         measurer_.SetTabDistance(std::max<int>(1, 8 * metrics.tmAveCharWidth));
-        model_.Widths().Clear();
-        Resize();
+        controller_.FontChanged(Geometry());
     }
 
-    RECT FormatRect() const
+    textbox::BoxGeometry Geometry() const
     {
         RECT client{};
         GetClientRect(window_, &client);
-        return {kLeftInset, kTopInset, std::max<LONG>(kLeftInset + 1, client.right - kRightInset),
-                client.bottom};
-    }
-    int VisibleLines() const
-    {
-        const RECT format = FormatRect();
-        return std::max<int>(1, (format.bottom - format.top) / lineHeight_);
-    }
-
-    void Resize()
-    {
-        const RECT format = FormatRect();
-        Layout().SetWidth(format.right - format.left, measurer_.TabDistance());
-        model_.SetPageLines(static_cast<std::size_t>(VisibleLines()));
-        ShowLines();
-    }
-
-    // The lines in view are laid out before anything is drawn; the rest
-    // follows in timer steps on this thread, between input and painting.
-    void ShowLines()
-    {
-        top_ = std::min(top_, MaxTop());
-        Layout().LineStartOf(top_ + static_cast<std::size_t>(VisibleLines()) + 1);
-        UpdateScrollBar();
-        UpdateCaret();
-        InvalidateRect(window_, nullptr, FALSE);
-        if (!Layout().Done())
-            SetTimer(window_, kLayoutTimer, USER_TIMER_MINIMUM, nullptr);
-    }
-    void LayOutMore()
-    {
-        const auto until = std::chrono::steady_clock::now() + kLayoutSlice;
-        bool done = false;
-        do
-            done = Layout().LayOutMore(kLayoutStepUnits);
-        while (!done && std::chrono::steady_clock::now() < until);
-        if (done)
-            KillTimer(window_, kLayoutTimer);
-        UpdateScrollBar();
-    }
-
-    bool ReadOnly() const { return (GetWindowLongPtrW(window_, GWL_STYLE) & ES_READONLY) != 0; }
-
-    std::size_t MaxTop()
-    {
-        const std::size_t lines = Layout().EstimatedLines();
-        const auto visible = static_cast<std::size_t>(VisibleLines());
-        return lines > visible ? lines - visible : 0;
-    }
-
-    void UpdateScrollBar()
-    {
-        SCROLLINFO info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-        info.nMin = 0;
-        info.nMax = static_cast<int>(std::min<std::size_t>(
-            std::max<std::size_t>(Layout().EstimatedLines(), 1) - 1, 0x7FFFFFFF));
-        info.nPage = static_cast<UINT>(VisibleLines());
-        info.nPos = static_cast<int>(top_);
-        if (info.nMax == shownScroll_.nMax && info.nPage == shownScroll_.nPage &&
-            info.nPos == shownScroll_.nPos)
-            return;
-        shownScroll_ = info;
-        // Drawn with the next paint: a new text changes it twice in a row.
-        SetScrollInfo(window_, SB_VERT, &info, FALSE);
-        RedrawWindow(window_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
-    }
-
-    void ScrollTo(std::size_t top)
-    {
-        top = std::min(top, MaxTop());
-        if (top == top_)
-            return;
-        top_ = top;
-        ShowLines();
-    }
-    void ScrollBy(long long lines)
-    {
-        const long long target = static_cast<long long>(top_) + lines;
-        ScrollTo(target < 0 ? 0 : static_cast<std::size_t>(target));
-    }
-
-    // Where position is drawn on line, in client coordinates.
-    POINT PointOf(std::size_t position, std::size_t line)
-    {
-        const RECT format = FormatRect();
-        const long long y =
-            format.top +
-            (static_cast<long long>(line) - static_cast<long long>(top_)) * lineHeight_;
-        const auto x = static_cast<long long>(std::lround(model_.XOf(position, line)));
-        return {static_cast<LONG>(std::clamp(format.left + x, -32768LL, 32767LL)),
-                static_cast<LONG>(std::clamp(y, -32768LL, 32767LL))};
-    }
-
-    void UpdateCaret()
-    {
-        if (GetFocus() != window_)
-            return;
-        const std::size_t line = model_.CaretLine();
-        POINT at{-10000, -10000};
-        if (line >= top_ && line <= top_ + static_cast<std::size_t>(VisibleLines()))
-            at = PointOf(model_.Caret(), line);
-        SetCaretPos(at.x, at.y);
-        PlaceComposition(window_, at);
-    }
-
-    void ScrollCaretIntoView()
-    {
-        const std::size_t line = model_.CaretLine();
-        const auto visible = static_cast<std::size_t>(VisibleLines());
-        if (line < top_)
-            ScrollTo(line);
-        else if (line >= top_ + visible)
-            ScrollTo(line - visible + 1);
-    }
-
-    // After the caret or the selection moved.
-    void CaretMoved(bool scroll = true)
-    {
-        if (scroll)
-            ScrollCaretIntoView();
-        UpdateCaret();
-        InvalidateRect(window_, nullptr, FALSE);
-        uia_->SelectionChanged();
+        const double width = std::max<LONG>(1, client.right - kRightInset - kLeftInset);
+        const double height = std::max<LONG>(1, client.bottom - kTopInset);
+        return {kLeftInset,
+                kTopInset,
+                width,
+                height,
+                static_cast<double>(lineHeight_),
+                static_cast<double>(measurer_.TabDistance())};
     }
 
     void Notify(WORD code)
@@ -235,170 +186,6 @@ private:
         if (parent)
             SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window_) & 0xFFFF, code),
                          reinterpret_cast<LPARAM>(window_));
-    }
-
-    // After the text changed by an edit.
-    void Edited()
-    {
-        modified_ = true;
-        ScrollCaretIntoView();
-        ShowLines();
-        Notify(EN_CHANGE);
-        uia_->TextChanged();
-        uia_->SelectionChanged();
-    }
-
-    void Insert(std::u16string_view text, EditKind kind = EditKind::Other)
-    {
-        if (text.empty() && !model_.HasSelection())
-            return;
-        model_.Insert(text, kind);
-        Edited();
-    }
-
-    void Undo()
-    {
-        if (!ReadOnly() && model_.Undo())
-            Edited();
-    }
-    void Redo()
-    {
-        if (!ReadOnly() && model_.Redo())
-            Edited();
-    }
-
-    void Copy()
-    {
-        if (model_.HasSelection())
-            CopyToClipboard(window_, model_.SelectedText());
-    }
-    void Cut()
-    {
-        if (ReadOnly() || !model_.HasSelection())
-            return;
-        Copy();
-        Insert({});
-    }
-    void Paste()
-    {
-        if (ReadOnly())
-            return;
-        if (const std::optional<std::u16string> text = ClipboardText(window_))
-            Insert(*text);
-    }
-    void Clear()
-    {
-        if (!ReadOnly() && model_.HasSelection())
-            Insert({});
-    }
-    void SelectAll()
-    {
-        model_.SelectAll();
-        CaretMoved(false);
-    }
-
-    void Move(CaretMove move, bool extend)
-    {
-        model_.Move(move, extend);
-        CaretMoved();
-    }
-
-    // The line under y (client coordinates), among those laid out.
-    std::size_t LineAt(int y)
-    {
-        const RECT format = FormatRect();
-        const long long row =
-            static_cast<long long>(top_) + (y >= format.top ? (y - format.top) / lineHeight_ : -1);
-        return static_cast<std::size_t>(std::max(0LL, row));
-    }
-
-    // The position under a point of the client area, and whether it ends a
-    // wrapped line there (then the caret stays on that line).
-    std::size_t PositionAt(int x, int y, bool &atLineEnd)
-    {
-        const std::size_t line = LineAt(y);
-        const std::size_t position = model_.PositionAt(line, x - FormatRect().left);
-        atLineEnd = position < model_.Size() && position == Layout().LineEnd(line) &&
-                    position == Layout().LineLimit(line);
-        return position;
-    }
-
-    void OnKeyDown(WPARAM key)
-    {
-        const bool shift = GetKeyState(VK_SHIFT) < 0;
-        const bool control = GetKeyState(VK_CONTROL) < 0;
-        switch (key) {
-        case VK_LEFT:
-            return Move(control ? CaretMove::PreviousWord : CaretMove::PreviousCluster, shift);
-        case VK_RIGHT:
-            return Move(control ? CaretMove::NextWord : CaretMove::NextCluster, shift);
-        case VK_UP:
-            return Move(CaretMove::LineUp, shift);
-        case VK_DOWN:
-            return Move(CaretMove::LineDown, shift);
-        case VK_PRIOR:
-        case VK_NEXT: {
-            // The text scrolls by as many lines as the caret moves.
-            const std::size_t line = model_.CaretLine();
-            model_.Move(key == VK_PRIOR ? CaretMove::PageUp : CaretMove::PageDown, shift);
-            ScrollBy(static_cast<long long>(model_.CaretLine()) - static_cast<long long>(line));
-            return CaretMoved();
-        }
-        case VK_HOME:
-            return Move(control ? CaretMove::TextStart : CaretMove::LineStart, shift);
-        case VK_END:
-            return Move(control ? CaretMove::TextEnd : CaretMove::LineEnd, shift);
-        case VK_DELETE:
-            if (ReadOnly())
-                return;
-            if (shift)
-                return Cut();
-            model_.DeleteForward(control);
-            return Edited();
-        case VK_INSERT:
-            if (control)
-                return Copy();
-            if (shift)
-                return Paste();
-            return;
-        default:
-            break;
-        }
-        if (!control)
-            return;
-        switch (key) {
-        case 'A':
-            return SelectAll();
-        case 'C':
-            return Copy();
-        case 'X':
-            return Cut();
-        case 'V':
-            return Paste();
-        case 'Z':
-            return shift ? Redo() : Undo();
-        case 'Y':
-            return Redo();
-        default:
-            break;
-        }
-    }
-
-    void OnChar(wchar_t character)
-    {
-        if (ReadOnly())
-            return;
-        // Backspace, and Ctrl+Backspace for the word before the caret.
-        if (character == L'\b' || character == 0x7F) {
-            model_.DeleteBackward(character == 0x7F);
-            return Edited();
-        }
-        if (character == L'\r')
-            return Insert(u"\r\n", EditKind::Typing);
-        if (character < L' ')
-            return; // Ctrl+letters and other control characters type nothing
-        const char16_t unit = static_cast<char16_t>(character);
-        Insert(std::u16string_view(&unit, 1), EditKind::Typing);
     }
 
     void OnContextMenu(int x, int y)
@@ -412,73 +199,62 @@ private:
             x = caret.x;
             y = caret.y;
         }
-        const bool editable = !ReadOnly();
-        const bool selected = model_.HasSelection();
-        const auto [from, to] = model_.Selection();
-        const MenuEntry entries[] = {
-            {kUndo, L"撤消(&U)", editable && model_.CanUndo()},
-            {kRedo, L"重做(&R)", editable && model_.CanRedo()},
-            {0, nullptr, false},
-            {kCut, L"剪切(&T)", editable && selected},
-            {kCopy, L"复制(&C)", selected},
-            {kPaste, L"粘贴(&P)", editable && ClipboardHasText()},
-            {kDelete, L"删除(&D)", editable && selected},
-            {0, nullptr, false},
-            {kSelectAll, L"全选(&A)", model_.Size() > 0 && (from != 0 || to != model_.Size())},
-        };
-        switch (TrackTextMenu(window_, entries, x, y)) {
-        case kUndo:
-            return Undo();
-        case kRedo:
-            return Redo();
-        case kCut:
-            return Cut();
-        case kCopy:
-            return Copy();
-        case kPaste:
-            return Paste();
-        case kDelete:
-            return Clear();
-        case kSelectAll:
-            return SelectAll();
-        default:
-            break;
+        const std::vector<textbox::MenuItem> items = controller_.ContextMenu();
+        std::vector<std::wstring> captions;
+        std::vector<MenuEntry> entries;
+        for (const textbox::MenuItem &item : items)
+            captions.emplace_back(item.caption.begin(), item.caption.end());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].separatorBefore)
+                entries.push_back({0, nullptr, false});
+            entries.push_back(
+                {static_cast<UINT>(items[i].command) + 1, captions[i].c_str(), items[i].enabled});
         }
+        if (const UINT chosen = TrackTextMenu(window_, entries, x, y))
+            controller_.Run(static_cast<textbox::Command>(chosen - 1));
     }
 
     void OnVScroll(WORD request)
     {
-        SCROLLINFO info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SIF_ALL;
-        GetScrollInfo(window_, SB_VERT, &info);
+        const auto page = static_cast<long long>(controller_.VisibleLines());
         switch (request) {
         case SB_LINEUP:
-            return ScrollBy(-1);
+            return controller_.ScrollBy(-1);
         case SB_LINEDOWN:
-            return ScrollBy(1);
+            return controller_.ScrollBy(1);
         case SB_PAGEUP:
-            return ScrollBy(-VisibleLines());
+            return controller_.ScrollBy(-page);
         case SB_PAGEDOWN:
-            return ScrollBy(VisibleLines());
+            return controller_.ScrollBy(page);
         case SB_TOP:
-            return ScrollTo(0);
+            return controller_.ScrollTo(0);
         case SB_BOTTOM:
-            return ScrollTo(MaxTop());
+            return controller_.ScrollTo(static_cast<std::size_t>(-1));
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            return ScrollTo(static_cast<std::size_t>(std::max(0, info.nTrackPos)));
+        case SB_THUMBPOSITION: {
+            SCROLLINFO info{};
+            info.cbSize = sizeof(info);
+            info.fMask = SIF_TRACKPOS;
+            GetScrollInfo(window_, SB_VERT, &info);
+            return controller_.ScrollTo(static_cast<std::size_t>(std::max(0, info.nTrackPos)));
+        }
         default:
             break;
         }
     }
 
-    void DragTo(int x, int y)
+    // Characters arrive as WM_CHAR; the keys that type control characters
+    // are the controller's keys.
+    void OnChar(wchar_t character)
     {
-        bool atLineEnd = false;
-        const std::size_t position = PositionAt(x, y, atLineEnd);
-        model_.SetCaret(position, true, atLineEnd);
-        CaretMoved(false);
+        const textbox::KeyModifiers held = HeldModifiers();
+        if (character == L'\b' || character == 0x7F)
+            controller_.KeyDown(Key::Backspace, {held.shift, character == 0x7F});
+        else if (character == L'\r' || character == L'\n')
+            controller_.KeyDown(Key::Return, held);
+        else if (character >= L' ')
+            controller_.TypeText(
+                std::u16string_view(reinterpret_cast<const char16_t *>(&character), 1));
     }
 
     void Paint();
@@ -492,67 +268,55 @@ private:
         std::u16string_view Text() override { return view_.Text(); }
         std::pair<std::size_t, std::size_t> Selection() override
         {
-            return {view_.model_.Anchor(), view_.model_.Caret()};
+            return {view_.Model().Anchor(), view_.Model().Caret()};
         }
         void Select(std::size_t anchor, std::size_t caret) override
         {
-            view_.model_.SetSelection(anchor, caret);
-            view_.CaretMoved();
+            view_.controller_.Select(anchor, caret);
+            view_.controller_.ScrollCaretIntoView();
         }
         void Replace(std::size_t from, std::size_t to, std::u16string_view text) override
         {
-            if (view_.ReadOnly())
-                return;
-            view_.model_.Replace(from, to, text);
-            view_.Edited();
+            view_.controller_.Replace(from, to, text);
         }
-        bool ReadOnly() override { return view_.ReadOnly(); }
-        std::pair<std::size_t, std::size_t> LineAt(std::size_t position) override
+        std::size_t NextUnitStart(textbox::TextUnit unit, std::size_t position) override
         {
-            textbox::WrapLayout &layout = view_.Layout();
-            const std::size_t line = layout.LineOf(position);
-            return {layout.LineStartOf(line), layout.LineLimit(line)};
+            return textbox::NextUnitStart(view_.Model(), unit, position);
+        }
+        std::size_t PreviousUnitStart(textbox::TextUnit unit, std::size_t position) override
+        {
+            return textbox::PreviousUnitStart(view_.Model(), unit, position);
+        }
+        std::pair<std::size_t, std::size_t> EnclosingUnit(textbox::TextUnit unit,
+                                                          std::size_t position) override
+        {
+            return textbox::EnclosingUnit(view_.Model(), unit, position);
         }
         std::pair<std::size_t, std::size_t> VisibleRange() override
         {
-            textbox::WrapLayout &layout = view_.Layout();
-            const std::size_t last = view_.top_ + static_cast<std::size_t>(view_.VisibleLines());
-            return {layout.LineStartOf(view_.top_), layout.LineLimit(last)};
+            return view_.controller_.VisibleRange();
         }
         std::vector<RECT> Bounds(std::size_t from, std::size_t to) override
         {
-            // One rectangle for each line in view that the range touches.
-            textbox::WrapLayout &layout = view_.Layout();
             std::vector<RECT> rects;
-            const std::size_t first = std::max(layout.LineOf(from), view_.top_);
-            const std::size_t last = std::min(
-                layout.LineOf(to), view_.top_ + static_cast<std::size_t>(view_.VisibleLines()));
-            for (std::size_t line = first; line <= last; ++line) {
-                const std::size_t start = std::max(from, layout.LineStartOf(line));
-                const std::size_t end = std::min(to, layout.LineEnd(line));
-                POINT left = view_.PointOf(start, line);
-                POINT right = view_.PointOf(std::max(start, end), line);
-                if (right.x < left.x)
-                    std::swap(left.x, right.x);
+            for (const textbox::BoxRect &box : view_.controller_.Bounds(from, to)) {
+                POINT left = ClientPoint({box.left, box.top});
+                POINT right = ClientPoint({box.right, box.bottom});
                 ClientToScreen(view_.window_, &left);
                 ClientToScreen(view_.window_, &right);
-                rects.push_back(
-                    {left.x, left.y, std::max(right.x, left.x + 1), left.y + view_.lineHeight_});
+                rects.push_back({left.x, left.y, right.x, right.y});
             }
             return rects;
         }
         std::size_t PositionAt(POINT screen) override
         {
             ScreenToClient(view_.window_, &screen);
-            bool atLineEnd = false;
-            return view_.PositionAt(screen.x, screen.y, atLineEnd);
+            return view_.controller_.PositionAt(
+                {static_cast<double>(screen.x), static_cast<double>(screen.y)});
         }
         void ScrollTo(std::size_t position) override
         {
-            const std::size_t line = view_.Layout().LineOf(position);
-            const auto visible = static_cast<std::size_t>(view_.VisibleLines());
-            if (line < view_.top_ || line >= view_.top_ + visible)
-                view_.ScrollTo(line);
+            view_.controller_.ScrollToPosition(position);
         }
         HWND Window() override { return view_.window_; }
         // The boxes have no caption of their own.
@@ -565,14 +329,9 @@ private:
     HWND window_;
     EditFrame frame_;
     UniscribeMeasurer measurer_;
-    textbox::TextBoxModel model_;
+    textbox::TextBoxController controller_;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
-    std::size_t top_ = 0;                           // the first line in view
-    SCROLLINFO shownScroll_{0, 0, 0, -1, 0, -1, 0}; // what the scroll bar shows
-    bool modified_ = false;
-    bool dragging_ = false;
-    POINT dragPoint_{};
     Accessible accessible_;
     // Declared last, so that it is cut off before anything it reads goes.
     std::unique_ptr<UiaTextBox> uia_;
@@ -609,27 +368,11 @@ void TextView::DrawLines(HDC dc)
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     SetBkMode(dc, TRANSPARENT);
-
-    // The selection shows while the box has the focus, as in the edit control.
-    const bool showSelection = GetFocus() == window_ && model_.HasSelection();
-    const auto [selectionStart, selectionEnd] = model_.Selection();
-    const RECT format = FormatRect();
-    textbox::WrapLayout &layout = Layout();
-    for (std::size_t line = top_;; ++line) {
-        const int y = format.top + static_cast<int>(line - top_) * lineHeight_;
-        if (y >= client.bottom)
-            break;
-        const std::size_t start = layout.LineStartOf(line);
-        if (layout.Done() && line >= layout.KnownLines())
-            break;
-        std::size_t from = 0;
-        std::size_t to = 0;
-        if (showSelection && selectionStart < layout.LineLimit(line) && selectionEnd > start) {
-            from = std::max(selectionStart, start) - start;
-            to = selectionEnd - start;
-        }
-        const ShapedLine shaped(dc, layout.LineText(line), measurer_.TabDistance());
-        shaped.Draw(format.left, y, client, from, to);
+    // The system draws the caret: the plan's is not drawn here.
+    for (const textbox::PaintedLine &line : controller_.PaintPlan(GetFocus() == window_)) {
+        const ShapedLine shaped(dc, Layout().LineText(line.line), measurer_.TabDistance());
+        const POINT at = ClientPoint({line.x, line.y});
+        shaped.Draw(at.x, at.y, client, line.selectionFrom, line.selectionTo);
     }
     RestoreDC(dc, saved);
 }
@@ -658,7 +401,7 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         frame_.Refresh();
         return 0;
     case WM_SIZE:
-        Resize();
+        controller_.SetGeometry(Geometry());
         return 0;
     case WM_SETFONT:
         SetFont(wParam ? reinterpret_cast<HFONT>(wParam)
@@ -666,7 +409,7 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (GetFocus() == window_) {
             DestroyCaret();
             CreateCaret(window_, nullptr, 1, lineHeight_);
-            UpdateCaret();
+            PlaceCaret();
             ShowCaret(window_);
         }
         if (LOWORD(lParam))
@@ -675,20 +418,17 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
     case TVM_WAITLAYOUT:
-        Layout().LayOutAll();
-        KillTimer(window_, kLayoutTimer);
-        UpdateScrollBar();
+        controller_.FinishLayout();
         return static_cast<LRESULT>(Layout().LineCount());
     case TVM_LAYOUTDONE:
         return Layout().Done() ? 1 : 0;
 
+    // The edit control's messages that the window and its tests send.
     case WM_SETTEXT:
         SetText(Units(reinterpret_cast<const wchar_t *>(lParam)));
-        modified_ = false;
-        Notify(EN_CHANGE);
         return TRUE;
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(model_.Size());
+        return static_cast<LRESULT>(Model().Size());
     case WM_GETTEXT: {
         if (wParam == 0 || lParam == 0)
             return 0;
@@ -699,9 +439,8 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         to[count] = L'\0';
         return static_cast<LRESULT>(count);
     }
-
     case EM_GETSEL: {
-        const auto [from, to] = model_.Selection();
+        const auto [from, to] = Model().Selection();
         const auto start = static_cast<DWORD>(from);
         const auto end = static_cast<DWORD>(to);
         if (wParam)
@@ -714,95 +453,62 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         const auto start = static_cast<long long>(static_cast<int>(wParam));
         const auto end = static_cast<long long>(static_cast<int>(lParam));
         if (start < 0)
-            model_.SetCaret(model_.Caret(), false);
+            controller_.Select(Model().Caret(), Model().Caret());
         else
-            model_.SetSelection(static_cast<std::size_t>(start),
-                                end < 0 ? model_.Size() : static_cast<std::size_t>(end));
-        CaretMoved(false);
+            controller_.Select(static_cast<std::size_t>(start),
+                               end < 0 ? Model().Size() : static_cast<std::size_t>(end));
         return 0;
     }
     case EM_REPLACESEL:
-        Insert(Units(reinterpret_cast<const wchar_t *>(lParam)));
-        // As in the edit control: a replacement that cannot be undone forgets the undo steps.
-        if (wParam == 0)
-            model_.ForgetUndo();
+        controller_.ReplaceSelection(Units(reinterpret_cast<const wchar_t *>(lParam)));
         return 0;
     case EM_SCROLLCARET:
-        ScrollCaretIntoView();
+        controller_.ScrollCaretIntoView();
         return 0;
-    case EM_GETLINECOUNT: {
-        const std::size_t lines = Layout().LineCount();
-        KillTimer(window_, kLayoutTimer);
-        UpdateScrollBar();
-        return static_cast<LRESULT>(lines);
-    }
+    case EM_GETLINECOUNT:
+        controller_.FinishLayout();
+        return static_cast<LRESULT>(Layout().LineCount());
     case EM_GETFIRSTVISIBLELINE:
-        return static_cast<LRESULT>(top_);
+        return static_cast<LRESULT>(controller_.Top());
     case EM_LINEFROMCHAR:
-        return static_cast<LRESULT>(static_cast<int>(wParam) < 0 ? model_.CaretLine()
+        return static_cast<LRESULT>(static_cast<int>(wParam) < 0 ? Model().CaretLine()
                                                                  : Layout().LineOf(wParam));
     case EM_LINEINDEX:
         return static_cast<LRESULT>(Layout().LineStartOf(
-            static_cast<int>(wParam) < 0 ? model_.CaretLine() : static_cast<std::size_t>(wParam)));
+            static_cast<int>(wParam) < 0 ? Model().CaretLine() : static_cast<std::size_t>(wParam)));
     case EM_POSFROMCHAR: {
         // Where the character's cell starts in the client area, as the edit control says.
-        const std::size_t position = std::min<std::size_t>(wParam, model_.Size());
-        const POINT at = PointOf(position, Layout().LineOf(position));
+        const std::size_t position = std::min<std::size_t>(wParam, Model().Size());
+        const POINT at = ClientPoint(controller_.PointOf(position, Layout().LineOf(position)));
         return MAKELONG(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
     }
-    case EM_CHARFROMPOS: {
-        bool atLineEnd = false;
-        return static_cast<LRESULT>(
-            PositionAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), atLineEnd));
-    }
-    case EM_GETRECT:
-        *reinterpret_cast<RECT *>(lParam) = FormatRect();
-        return 0;
     case EM_SETLIMITTEXT:
         return 0; // as much as memory allows, always
-    case EM_CANUNDO:
-        return model_.CanUndo() ? TRUE : FALSE;
     case EM_UNDO:
-    case WM_UNDO:
-        Undo();
+        controller_.Run(textbox::Command::Undo);
         return TRUE;
-    case EM_EMPTYUNDOBUFFER:
-        model_.ForgetUndo();
-        return 0;
-    case EM_GETMODIFY:
-        return modified_ ? TRUE : FALSE;
-    case EM_SETMODIFY:
-        modified_ = wParam != 0;
-        return 0;
-    case EM_SETREADONLY: {
-        const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
-        SetWindowLongPtrW(window_, GWL_STYLE, wParam ? style | ES_READONLY : style & ~ES_READONLY);
-        return TRUE;
-    }
-    case WM_COPY:
-        Copy();
-        return 0;
     case WM_CUT:
-        Cut();
+        controller_.Run(textbox::Command::Cut);
         return 0;
     case WM_PASTE:
-        Paste();
-        return 0;
-    case WM_CLEAR:
-        Clear();
+        controller_.Run(textbox::Command::Paste);
         return 0;
 
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        // The keys the box binds are its own: Enter starts a new line and Tab
+        // is typed, as in the Linux box; Shift+Tab still leaves it.
         const auto *pending = reinterpret_cast<const MSG *>(lParam);
-        if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
-            code |= DLGC_WANTMESSAGE; // Enter starts a new line, as in the edit control
+        if (pending && pending->message == WM_KEYDOWN &&
+            (pending->wParam == VK_RETURN ||
+             (pending->wParam == VK_TAB && textbox::BindingOf(Key::Tab, HeldModifiers()))))
+            code |= DLGC_WANTMESSAGE;
         return code;
     }
     case WM_SETFOCUS:
         // The system's caret: it blinks without drawing the text again.
         CreateCaret(window_, nullptr, 1, lineHeight_);
-        UpdateCaret();
+        PlaceCaret();
         ShowCaret(window_);
         InvalidateRect(window_, nullptr, FALSE);
         frame_.Refresh();
@@ -815,77 +521,53 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Notify(EN_KILLFOCUS);
         return 0;
     case WM_KEYDOWN:
-        OnKeyDown(wParam);
+        // Tab, Enter and Backspace come as WM_CHAR too; they are taken there.
+        if (wParam != VK_TAB)
+            if (const std::optional<Key> key = NeutralKey(wParam))
+                controller_.KeyDown(*key, HeldModifiers());
         return 0;
     case WM_CHAR:
-        OnChar(static_cast<wchar_t>(wParam));
+        if (wParam == L'\t')
+            controller_.KeyDown(Key::Tab, HeldModifiers());
+        else
+            OnChar(static_cast<wchar_t>(wParam));
         return 0;
     case WM_IME_STARTCOMPOSITION:
         // The system's composition window, over the caret in the box's font;
         // what is composed then arrives as WM_CHAR.
         SetCompositionFont(window_, font_);
-        UpdateCaret();
+        PlaceCaret();
         break;
 
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
+    case WM_LBUTTONDBLCLK:
         SetFocus(window_);
-        bool atLineEnd = false;
-        const std::size_t position =
-            PositionAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), atLineEnd);
-        if (message == WM_LBUTTONDBLCLK) {
-            model_.SelectWordAt(position);
-            CaretMoved(false);
-            return 0;
-        }
-        model_.SetCaret(position, (wParam & MK_SHIFT) != 0, atLineEnd);
-        CaretMoved(false);
-        dragging_ = true;
-        dragPoint_ = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        controller_.MouseDown(BoxPointOf(lParam), GetMessageTime(), message == WM_LBUTTONDBLCLK,
+                              (wParam & MK_SHIFT) != 0, false);
         SetCapture(window_);
-        SetTimer(window_, kDragTimer, 50, nullptr);
         return 0;
-    }
     case WM_MOUSEMOVE:
-        if (dragging_) {
-            dragPoint_ = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            DragTo(dragPoint_.x, dragPoint_.y);
-        }
-        return 0;
-    case WM_TIMER:
-        if (wParam == kLayoutTimer) {
-            LayOutMore();
-            return 0;
-        }
-        if (wParam == kDragTimer && dragging_) {
-            // Held above or below the box: the text scrolls under the pointer.
-            RECT client{};
-            GetClientRect(window_, &client);
-            if (dragPoint_.y < 0)
-                ScrollBy(-1);
-            else if (dragPoint_.y >= client.bottom)
-                ScrollBy(1);
-            else
-                return 0;
-            DragTo(dragPoint_.x, std::clamp<int>(dragPoint_.y, 0, client.bottom - 1));
-        }
+        if (wParam & MK_LBUTTON)
+            controller_.MouseMove(BoxPointOf(lParam));
         return 0;
     case WM_LBUTTONUP:
-        if (dragging_) {
-            dragging_ = false;
-            KillTimer(window_, kDragTimer);
+        controller_.MouseUp(BoxPointOf(lParam));
+        if (GetCapture() == window_)
             ReleaseCapture();
-        }
         return 0;
     case WM_CAPTURECHANGED:
-        dragging_ = false;
-        KillTimer(window_, kDragTimer);
+        controller_.CancelMouse();
+        return 0;
+    case WM_TIMER:
+        controller_.OnTimer(wParam == TimerId(textbox::BoxTimer::Layout)
+                                ? textbox::BoxTimer::Layout
+                                : textbox::BoxTimer::DragScroll);
         return 0;
     case WM_MOUSEWHEEL: {
         UINT lines = 3;
         SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
         const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-        ScrollBy(-static_cast<long long>(notches) * static_cast<long long>(lines));
+        controller_.ScrollBy(-static_cast<long long>(notches) * static_cast<long long>(lines));
         return 0;
     }
     case WM_VSCROLL:

@@ -108,7 +108,7 @@ HRESULT TextElement::GetPropertyValue(PROPERTYID property, VARIANT *result)
         SetBool(result, false);
         break;
     case UIA_ValueIsReadOnlyPropertyId:
-        SetBool(result, source_->ReadOnly());
+        SetBool(result, false); // the boxes are always editable
         break;
     case UIA_ValueValuePropertyId:
         result->vt = VT_BSTR;
@@ -207,8 +207,6 @@ HRESULT TextElement::SetValue(LPCWSTR value)
         return E_INVALIDARG;
     if (!source_)
         return kElementNotAvailable;
-    if (source_->ReadOnly())
-        return kInvalidOperation;
     const std::wstring_view text(value);
     source_->Replace(0, source_->Text().size(),
                      {reinterpret_cast<const char16_t *>(text.data()), text.size()});
@@ -233,7 +231,6 @@ HRESULT TextElement::get_IsReadOnly(BOOL *result)
     *result = FALSE;
     if (!source_)
         return kElementNotAvailable;
-    *result = source_->ReadOnly() ? TRUE : FALSE;
     return S_OK;
 }
 

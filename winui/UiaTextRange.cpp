@@ -188,7 +188,7 @@ HRESULT TextRange::GetAttributeValue(TEXTATTRIBUTEID attribute, VARIANT *result)
     VARNELO_RANGE_SOURCE(source);
     if (attribute == kIsReadOnlyAttribute) {
         result->vt = VT_BOOL;
-        result->boolVal = source->ReadOnly() ? VARIANT_TRUE : VARIANT_FALSE;
+        result->boolVal = VARIANT_FALSE; // the boxes are always editable
         return S_OK;
     }
     IUnknown *notSupported = nullptr;

@@ -1,6 +1,5 @@
-// Where the text units a screen reader moves by begin and end: characters as
-// a reader sees them (grapheme clusters), words, displayed lines, paragraphs
-// and the whole text, over a box's text as it stands.
+// UI Automation's text units, answered with the box engine's own: the units
+// a screen reader moves by are the ones the caret moves by.
 #pragma once
 
 #include "winui/AccessibleTextSource.h"

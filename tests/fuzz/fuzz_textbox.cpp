@@ -42,6 +42,10 @@ const std::u16string kPieces[] = {
     u" ",
 };
 
+// Texts stay short, so that a script explores many steps a second; the
+// engine's bounds on hostile texts are exercised by the unit tests' long ones.
+constexpr std::size_t kLongestText = 600;
+
 std::vector<std::size_t> LineStarts(WrapLayout &layout)
 {
     std::vector<std::size_t> starts;
@@ -71,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         switch (operation) {
         case 0:
         case 1: {
+            if (length >= kLongestText)
+                break;
             std::u16string text;
             for (unsigned pieces = next() % 6; pieces > 0; --pieces)
                 text += kPieces[next() % std::size(kPieces)];
