@@ -6,7 +6,7 @@ namespace varnelo::textbox {
 
 void ClusterWidths::Clear()
 {
-    std::fill(single_.begin(), single_.end(), -1.0f);
+    std::fill_n(single_.get(), kSingleUnits, 0.0f);
     longer_.clear();
 }
 

@@ -4,10 +4,10 @@
 
 #include "textbox/TextMeasurer.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace varnelo::textbox {
 
@@ -17,16 +17,19 @@ public:
     // a flood of combining marks or joiners draws no wider, and the view is
     // never asked to shape an unbounded run.
     static constexpr std::size_t kLongestMeasured = 32;
+    static constexpr std::size_t kSingleUnits = 0x10000;
 
     explicit ClusterWidths(TextMeasurer &measurer) : measurer_(measurer) {}
 
     double Of(std::u16string_view cluster)
     {
         if (cluster.size() == 1) {
-            float &width = single_[cluster[0]];
-            if (width < 0)
-                width = static_cast<float>(measurer_.Advance(cluster));
-            return width;
+            // Held as one more than the width, so that zero means not
+            // measured yet: a new table is zeroed memory, not a filled one.
+            float &held = single_[cluster[0]];
+            if (held == 0)
+                held = static_cast<float>(measurer_.Advance(cluster)) + 1;
+            return held - 1;
         }
         return OfLonger(cluster);
     }
@@ -38,7 +41,7 @@ private:
     double OfLonger(std::u16string_view cluster);
 
     TextMeasurer &measurer_;
-    std::vector<float> single_ = std::vector<float>(0x10000, -1.0f);
+    std::unique_ptr<float[]> single_ = std::make_unique<float[]>(kSingleUnits);
     std::unordered_map<std::u16string, double> longer_;
 };
 

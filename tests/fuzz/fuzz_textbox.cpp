@@ -6,6 +6,7 @@
 #include "tests/TestMeasurer.h"
 #include "textbox/TextBoxModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -44,7 +45,10 @@ const std::u16string kPieces[] = {
 
 // Texts stay short, so that a script explores many steps a second; the
 // engine's bounds on hostile texts are exercised by the unit tests' long ones.
-constexpr std::size_t kLongestText = 600;
+constexpr std::size_t kLongestText = 300;
+// Only the start of a longer input is a script: a few dozen steps explore as
+// much as hundreds, and many more scripts are tried a second.
+constexpr std::size_t kLongestScript = 400;
 
 std::vector<std::size_t> LineStarts(WrapLayout &layout)
 {
@@ -62,8 +66,12 @@ std::vector<std::size_t> LineStarts(WrapLayout &layout)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    size = std::min(size, kLongestScript);
     test::TestMeasurer measurer;
     TextBoxModel model(measurer);
+    // One box for the fresh layouts, given each text anew: a new box each
+    // time would spend the run filling its width cache.
+    TextBoxModel fresh(measurer);
     double width = 60;
     model.Layout().SetWidth(width, 40);
     std::size_t at = 0;
@@ -112,7 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (next() % 2 == 0)
             model.Layout().LayOutMore(next() * 8u);
         else {
-            TextBoxModel fresh(measurer);
             fresh.Layout().SetWidth(width, 40);
             fresh.SetText(model.Text());
             if (LineStarts(model.Layout()) != LineStarts(fresh.Layout()))

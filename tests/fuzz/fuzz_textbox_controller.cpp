@@ -7,6 +7,7 @@
 #include "tests/TestMeasurer.h"
 #include "textbox/TextBoxController.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -23,7 +24,10 @@ const std::u16string kPieces[] = {
 };
 
 // Texts stay short, so that a script explores many steps a second.
-constexpr std::size_t kLongestText = 600;
+constexpr std::size_t kLongestText = 200;
+// Only the start of a longer input is a script: a few dozen steps explore as
+// much as hundreds, and many more scripts are tried a second.
+constexpr std::size_t kLongestScript = 400;
 
 class Host : public TextBoxHost {
 public:
@@ -65,6 +69,7 @@ void CheckState(TextBoxController &box)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    size = std::min(size, kLongestScript);
     Host host;
     test::TestMeasurer measurer;
     TextBoxController box(host, measurer);
