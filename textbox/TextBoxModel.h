@@ -78,7 +78,8 @@ public:
     void SetSelection(std::size_t anchor, std::size_t caret);
     void Move(CaretMove move, bool extend);
     void SelectAll() { SetSelection(0, Size()); }
-    // Selects the word (or run of spaces or punctuation) around position.
+    // Selects the word segment around position (textbox/WordBreak.h): a
+    // word, a run of spaces, a punctuation mark.
     void SelectWordAt(std::size_t position);
     // The position nearest to x on line.
     std::size_t PositionAt(std::size_t line, double x);
@@ -106,7 +107,9 @@ public:
     bool IsBoundary(std::size_t position);
 
 private:
+    // Where Ctrl+Right and Ctrl+Delete go: the next word's start.
     std::size_t WordEnd(std::size_t position);
+    // Where Ctrl+Left and Ctrl+Backspace go: the start of the word at or before position.
     std::size_t WordStart(std::size_t position);
     std::size_t VerticalTarget(std::ptrdiff_t lines);
     void Changed(std::size_t position, std::u16string_view removed, std::size_t inserted);
