@@ -22,6 +22,7 @@ public:
         : text_(text), position_(from)
     {
         Read();
+        startsCluster_ = true; // GB1: a cluster starts at the first
     }
 
     bool AtEnd() const { return position_ >= text_.size(); }
@@ -48,8 +49,7 @@ private:
             return;
         }
         code_ = CodePointAt(text_, position_, length_);
-        const bool first = cursor_.AtStart(); // GB1: a cluster starts at the first
-        startsCluster_ = cursor_.Advance(detail::PropertiesOf(code_)) || first;
+        startsCluster_ = cursor_.Advance(detail::PropertiesOf(code_));
     }
 
     std::u16string_view text_;
