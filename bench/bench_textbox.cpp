@@ -5,7 +5,8 @@
 // joiners, noncharacters. Widths come from a fixed table, as the view's
 // cache gives them after the first screen. And one key typed into the middle
 // of a long output, laid out again until the wrap realigns or the lines of
-// one edit are done.
+// one edit are done. And a double-click in the middle of a short line and of
+// a line of a million ideographs or letters.
 // Run: build/release/bench/bench_textbox
 #include "textbox/TextBoxModel.h"
 
@@ -80,12 +81,35 @@ void TypeIntoOutput(benchmark::State &state)
     }
 }
 
+// A double-click in the middle of one line of units units of piece, laid
+// out beforehand as the window has it by then: the cost should not grow
+// with the line.
+void SelectWordAt(benchmark::State &state, const std::u16string &piece)
+{
+    FixedWidths widths;
+    TextBoxModel model(widths);
+    model.Layout().SetWidth(507, 56);
+    model.SetText(Repeated(piece, static_cast<std::size_t>(state.range(0))));
+    model.Layout().LayOutAll();
+    const std::size_t middle = model.Size() / 2;
+    for (auto _ : state) {
+        model.SelectWordAt(middle);
+        benchmark::DoNotOptimize(model.Selection());
+    }
+}
+
 const bool registered = [] {
     for (const auto &[name, piece] : kTexts)
         benchmark::RegisterBenchmark((std::string("LayOut/") + name).c_str(), LayOut, piece)
             ->Arg(100000)
             ->Arg(1000000)
             ->Unit(benchmark::kMillisecond);
+    for (const auto &[name, piece] : {std::pair{"ideographs", u"\u4E00"}, {"letters", u"a"}})
+        benchmark::RegisterBenchmark((std::string("SelectWordAt/") + name).c_str(), SelectWordAt,
+                                     std::u16string(piece))
+            ->Arg(20)
+            ->Arg(1000000)
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("TypeIntoOutput", TypeIntoOutput)
         ->Arg(10000000)
         ->Unit(benchmark::kMillisecond);

@@ -3,8 +3,7 @@
 // its first code point; a joined run is narrower than its clusters apart.
 #pragma once
 
-#include "interleave/GraphemeBreak.h"
-#include "interleave/Utf16.h"
+#include "interleave/Graphemes.h"
 #include "textbox/TextMeasurer.h"
 
 #include <cmath>
@@ -33,15 +32,11 @@ public:
         // Joined runs (more than one cluster) are 80 % of their clusters apart.
         double width = 0;
         std::size_t clusters = 0;
-        detail::GraphemeCursor graphemes;
-        for (std::size_t i = 0; i < run.size();) {
-            std::size_t length = 0;
-            const char32_t code = CodePointAt(run, i, length);
-            if (graphemes.Advance(detail::PropertiesOf(code)) || i == 0) {
-                width += AdvanceOf(code);
+        for (GraphemeWalker walker(run); !walker.AtEnd(); walker.Next()) {
+            if (walker.StartsCluster()) {
+                width += AdvanceOf(walker.CodePoint());
                 ++clusters;
             }
-            i += length;
         }
         return clusters > 1 ? std::floor(width * 0.8) : width;
     }
@@ -51,17 +46,13 @@ public:
     {
         std::vector<double> stops(line.size() + 1, 0);
         double x = 0;
-        detail::GraphemeCursor graphemes;
-        for (std::size_t i = 0; i < line.size();) {
-            std::size_t length = 0;
-            const char32_t code = CodePointAt(line, i, length);
-            const bool starts = graphemes.Advance(detail::PropertiesOf(code)) || i == 0;
+        for (GraphemeWalker walker(line); !walker.AtEnd(); walker.Next()) {
+            const std::size_t i = walker.Position();
+            const char32_t code = walker.CodePoint();
             stops[i] = x;
-            if (starts)
+            if (walker.StartsCluster())
                 x += code == u'\t' ? 0 : AdvanceOf(code);
-            i += length;
-            if (i <= line.size())
-                stops[i] = x;
+            stops[i + walker.Length()] = x;
         }
         return stops;
     }

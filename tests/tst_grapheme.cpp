@@ -3,7 +3,9 @@
 // the clusters people paste, and the vector and two-thread paths against the
 // one-by-one reference.
 #include "interleave/GraphemeBreak.h"
+#include "interleave/Graphemes.h"
 #include "interleave/Interleave.h"
+#include "tests/BreakTestFile.h"
 #include "tests/support/DoctestStrings.h"
 #include "tests/support/EmbeddedFile.h"
 #include "tests/support/TextFiles.h"
@@ -82,43 +84,9 @@ std::string CheckInterleaved(std::u16string_view text, TSuffixKind kind,
                    FillerAlphabet(kind));
 }
 
-struct BreakTestLine {
-    std::u32string codes;
-    std::vector<bool> breaks; // breaks[i]: a cluster ends before codes[i] (i > 0)
-    std::string source;
-};
-
-// GraphemeBreakTest.txt: "÷ 0020 × 0308 ÷" — ÷ a boundary, × none.
-std::vector<BreakTestLine> BreakTestLines()
+std::vector<test::BreakTestLine> BreakTestLines()
 {
-    std::vector<BreakTestLine> lines;
-    for (const std::string_view line : test::SplitLines(EmbeddedText("GraphemeBreakTest.txt"))) {
-        const std::string_view data = line.substr(0, line.find('#'));
-        if (data.find_first_not_of(" \t") == std::string_view::npos)
-            continue;
-        BreakTestLine parsed;
-        parsed.source = std::string(line);
-        bool pendingBreak = false;
-        for (std::size_t at = 0; at < data.size();) {
-            if (data.substr(at, 2) == "\xC3\xB7") { // ÷
-                pendingBreak = true;
-                at += 2;
-            } else if (data.substr(at, 2) == "\xC3\x97") { // ×
-                pendingBreak = false;
-                at += 2;
-            } else if (data[at] == ' ' || data[at] == '\t') {
-                ++at;
-            } else {
-                const std::size_t end = std::min(data.find_first_of(" \t", at), data.size());
-                parsed.codes += static_cast<char32_t>(
-                    std::stoul(std::string(data.substr(at, end - at)), nullptr, 16));
-                parsed.breaks.push_back(pendingBreak);
-                at = end;
-            }
-        }
-        lines.push_back(std::move(parsed));
-    }
-    return lines;
+    return test::BreakTestLines(EmbeddedText("GraphemeBreakTest.txt"));
 }
 
 // A text of plain units, CJK and ASCII, that the vector path takes whole.
@@ -156,9 +124,9 @@ TEST_CASE("the tables come from Unicode's data")
 // offset.
 TEST_CASE("GraphemeBreakTest.txt")
 {
-    const std::vector<BreakTestLine> lines = BreakTestLines();
+    const std::vector<test::BreakTestLine> lines = BreakTestLines();
     CHECK(lines.size() > 500);
-    for (const BreakTestLine &line : lines) {
+    for (const test::BreakTestLine &line : lines) {
         CAPTURE(line.source);
         detail::GraphemeCursor cursor;
         for (std::size_t i = 0; i < line.codes.size(); ++i) {
@@ -185,6 +153,46 @@ TEST_CASE("GraphemeBreakTest.txt")
                   "same");
         }
     }
+}
+
+// The public walker and cluster range over every line of Unicode's test,
+// alone and after a letter and a line break (each a cluster start to walk
+// from), and the boundary searches from every position.
+TEST_CASE("GraphemeBreakTest.txt through the public walker")
+{
+    for (const test::BreakTestLine &line : BreakTestLines()) {
+        CAPTURE(line.source);
+        const std::vector<std::size_t> expected = line.Boundaries();
+        for (const std::u16string_view before : {u"", u"x\n"}) {
+            CAPTURE(test::Utf8(before));
+            const std::u16string text = std::u16string(before) + line.Text();
+            const std::size_t from = before.size();
+            std::vector<std::size_t> walked;
+            for (GraphemeWalker walker(text, from); !walker.AtEnd(); walker.Next())
+                if (walker.StartsCluster())
+                    walked.push_back(walker.Position() - from);
+            walked.push_back(text.size() - from);
+            CHECK(walked == expected);
+            std::vector<std::size_t> ranged{0};
+            std::size_t previousEnd = from;
+            for (const GraphemeCluster cluster : Graphemes(text, from)) {
+                CHECK(cluster.start == previousEnd);
+                ranged.push_back(cluster.end - from);
+                previousEnd = cluster.end;
+            }
+            CHECK(ranged == expected);
+            for (std::size_t p = from; p <= text.size(); ++p) {
+                CAPTURE(p);
+                const auto after = std::upper_bound(expected.begin(), expected.end(), p - from);
+                CHECK(NextGraphemeBoundary(text, p, from) ==
+                      (after == expected.end() ? text.size() : from + *after));
+                const auto before_ = std::lower_bound(expected.begin(), expected.end(), p - from);
+                CHECK(PreviousGraphemeBoundary(text, p, from) ==
+                      (before_ == expected.begin() ? from : from + *(before_ - 1)));
+            }
+        }
+    }
+    CHECK(Graphemes(u"").begin() == std::default_sentinel);
 }
 
 // Every fully-qualified emoji Unicode lists is one character: alone, between

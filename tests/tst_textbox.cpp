@@ -2,12 +2,12 @@
 // invariants over a table of texts and widths, an incremental layout equal to
 // a fresh one after every edit of a random sequence, caret moves, and the
 // hostile texts that must not make a line unbounded.
-#include "interleave/GraphemeBreak.h"
-#include "interleave/Utf16.h"
+#include "interleave/Graphemes.h"
 #include "tests/TestMeasurer.h"
 #include "tests/support/DoctestStrings.h"
 #include "textbox/LineBreak.h"
 #include "textbox/TextBoxModel.h"
+#include "textbox/WordBreak.h"
 
 #include <doctest/doctest.h>
 
@@ -32,13 +32,8 @@ std::u16string Repeat(std::u16string_view piece, std::size_t times)
 std::vector<bool> ClusterStarts(std::u16string_view text)
 {
     std::vector<bool> starts(text.size() + 1, false);
-    varnelo::detail::GraphemeCursor graphemes;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        const char32_t code = CodePointAt(text, i, length);
-        starts[i] = graphemes.Advance(varnelo::detail::PropertiesOf(code)) || i == 0;
-        i += length;
-    }
+    for (const GraphemeCluster cluster : Graphemes(text))
+        starts[cluster.start] = true;
     starts[text.size()] = true;
     return starts;
 }
@@ -279,8 +274,8 @@ TEST_CASE("caret moves")
     CHECK(box.model.SelectedText() == u"one two ");
     box.model.Move(CaretMove::NextCluster, false); // collapses to the selection's end
     CHECK(box.model.Caret() == 8);
-    box.model.SelectWordAt(accent + 3);
-    CHECK(box.model.SelectedText() == text.substr(accent, 10));
+    box.model.SelectWordAt(accent + 3); // a thumb is no letter: a segment of its own
+    CHECK(box.model.SelectedText() == text.substr(accent + 2, 4));
     box.model.SetCaret(accent + 1, false); // inside a cluster: snapped to its start
     CHECK(box.model.Caret() == accent);
     for (const std::size_t inside : {3, 4, 5}) { // also between the halves of a pair
@@ -294,6 +289,114 @@ TEST_CASE("caret moves")
     box.model.SetCaret(4, false);
     box.model.DeleteForward(true);
     CHECK(box.model.Text().substr(0, 8) == u"one thre");
+}
+
+// Ctrl+arrows, Ctrl+Backspace, Ctrl+Delete and a double-click over the word
+// segments of Unicode's rules. In segments, | parts what a double-click
+// selects; in stops, | marks where Ctrl+arrows stop (besides both ends).
+TEST_CASE("word moves, word deletion and double-click")
+{
+    struct Row {
+        const char *name;
+        std::u16string segments;
+        std::u16string stops;
+    };
+    const Row rows[] = {
+        {"apostrophes", u"can't| |stop|,| |it's| |done|.", u"can't |stop|, |it's |done|."},
+        {"numbers", u"pi| |is| |3.14|,| |e| |2.718", u"pi |is |3.14|, |e |2.718"},
+        {"ideographs one at a time", u"你|好|，|世|界|。", u"你|好|，|世|界|。"},
+        {"Hiragana one at a time, Katakana whole", u"ひ|ら|が|な|と|カタカナ",
+         u"ひ|ら|が|な|と|カタカナ"},
+        {"emoji ZWJ sequence", u"hi| |👨‍👩‍👧| |ok", u"hi |👨‍👩‍👧 |ok"},
+        {"flags in pairs", u"🇨🇳|🇺🇸|🇯", u"🇨🇳|🇺🇸|🇯"},
+        {"combining marks", u"été| |naïve", u"été |naïve"},
+        {"Arabic", u"مرحبا| |بالعالم", u"مرحبا |بالعالم"},
+        {"a run of spaces", u"a|   |b", u"a   |b"},
+        {"a line break counts as white space", u"end|.|\r\n|next", u"end|.\r\n|next"},
+        {"underscores and digits join letters", u"foo_bar2| |x", u"foo_bar2 |x"},
+    };
+    const auto unmark = [](std::u16string_view marked, std::u16string &text) {
+        std::vector<std::size_t> marks;
+        for (const char16_t unit : marked) {
+            if (unit == u'|')
+                marks.push_back(text.size());
+            else
+                text += unit;
+        }
+        return marks;
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        std::u16string text, same;
+        std::vector<std::size_t> bounds = unmark(row.segments, text);
+        const std::vector<std::size_t> stops = unmark(row.stops, same);
+        REQUIRE(text == same);
+        bounds.insert(bounds.begin(), 0);
+        bounds.push_back(text.size());
+        std::vector<std::size_t> rightStops = stops, leftStops(stops.rbegin(), stops.rend());
+        rightStops.push_back(text.size());
+        leftStops.push_back(0);
+
+        Box box(text, 1000);
+        std::vector<std::size_t> right, left;
+        box.model.SetCaret(0, false);
+        while (box.model.Caret() < text.size() && right.size() <= text.size()) {
+            box.model.Move(CaretMove::NextWord, false);
+            right.push_back(box.model.Caret());
+        }
+        CHECK(right == rightStops);
+        box.model.SetCaret(text.size(), false);
+        while (box.model.Caret() > 0 && left.size() <= text.size()) {
+            box.model.Move(CaretMove::PreviousWord, false);
+            left.push_back(box.model.Caret());
+        }
+        CHECK(left == leftStops);
+
+        for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
+            for (std::size_t p = bounds[i]; p < bounds[i + 1]; ++p) {
+                CAPTURE(p);
+                box.model.SelectWordAt(p);
+                CHECK(box.model.Selection() == std::pair{bounds[i], bounds[i + 1]});
+            }
+
+        Box backward(text, 1000), forward(text, 1000);
+        backward.model.SetCaret(text.size(), false);
+        for (const std::size_t stop : leftStops) {
+            backward.model.DeleteBackward(true);
+            CHECK(backward.model.Text() == text.substr(0, stop));
+        }
+        forward.model.SetCaret(0, false);
+        for (const std::size_t stop : rightStops) {
+            forward.model.DeleteForward(true);
+            CHECK(forward.model.Text() == text.substr(stop));
+        }
+    }
+}
+
+// A double-click or Ctrl+arrow in the middle of a million characters takes
+// what it takes on a short text (bench_textbox shows the time; here the
+// result): one ideograph, or a chunk of a run that has no word boundary.
+TEST_CASE("words in a million-character run")
+{
+    constexpr std::size_t kRun = 1000000;
+    const std::size_t middle = kRun / 2;
+    const std::size_t chunk = middle / kWordRestartSpan * kWordRestartSpan;
+    Box ideographs(Repeat(u"\u4E00", kRun), 507);
+    ideographs.model.SelectWordAt(middle);
+    CHECK(ideographs.model.Selection() == std::pair{middle, middle + 1});
+    ideographs.model.SetCaret(middle, false);
+    ideographs.model.Move(CaretMove::NextWord, false);
+    CHECK(ideographs.model.Caret() == middle + 1);
+    ideographs.model.Move(CaretMove::PreviousWord, false);
+    ideographs.model.Move(CaretMove::PreviousWord, false);
+    CHECK(ideographs.model.Caret() == middle - 1);
+
+    Box letters(Repeat(u"a", kRun), 507);
+    letters.model.SelectWordAt(middle);
+    CHECK(letters.model.Selection() == std::pair{chunk, chunk + kWordRestartSpan});
+    letters.model.SetCaret(middle, false);
+    letters.model.Move(CaretMove::NextWord, false);
+    CHECK(letters.model.Caret() == chunk + kWordRestartSpan);
 }
 
 TEST_CASE("hostile texts keep lines bounded")

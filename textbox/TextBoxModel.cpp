@@ -1,8 +1,7 @@
 #include "textbox/TextBoxModel.h"
 
-#include "interleave/GraphemeBreak.h"
-#include "interleave/Utf16.h"
-#include "textbox/WordClass.h"
+#include "interleave/Graphemes.h"
+#include "textbox/WordBreak.h"
 
 #include <algorithm>
 
@@ -63,18 +62,9 @@ std::size_t TextBoxModel::NextBoundary(std::size_t position)
         return size;
     // Clusters are found from the start of a line, which always starts one.
     const std::size_t line = layout_.LineOf(position);
-    std::size_t at = layout_.LineStartOf(line);
-    const std::size_t limit = layout_.LineLimit(line);
-    const std::u16string text = storage_.Text(at, limit);
-    varnelo::detail::GraphemeCursor graphemes;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        const char32_t code = CodePointAt(text, i, length);
-        if (graphemes.Advance(varnelo::detail::PropertiesOf(code)) && at + i > position)
-            return at + i;
-        i += length;
-    }
-    return limit;
+    const std::size_t start = layout_.LineStartOf(line);
+    const std::u16string text = storage_.Text(start, layout_.LineLimit(line));
+    return start + NextGraphemeBoundary(text, position - start);
 }
 
 std::size_t TextBoxModel::PreviousBoundary(std::size_t position)
@@ -82,61 +72,25 @@ std::size_t TextBoxModel::PreviousBoundary(std::size_t position)
     if (position == 0)
         return 0;
     position = std::min(position, storage_.Size());
-    // Between the halves of a pair: the text up to there would end in a lone
-    // high half, a cluster of its own; the whole pair is looked at instead.
-    if (position < storage_.Size() && IsLowSurrogate(storage_.At(position)) &&
-        IsHighSurrogate(storage_.At(position - 1)))
-        ++position;
     const std::size_t line = layout_.LineOf(position - 1);
     const std::size_t start = layout_.LineStartOf(line);
-    const std::u16string text = storage_.Text(start, position);
-    varnelo::detail::GraphemeCursor graphemes;
-    std::size_t last = start;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        const char32_t code = CodePointAt(text, i, length);
-        if (graphemes.Advance(varnelo::detail::PropertiesOf(code)))
-            last = start + i;
-        i += length;
-    }
-    return last;
+    // One unit more, so that between the halves of a pair the pair is whole.
+    const std::u16string text = storage_.Text(start, std::min(position + 1, storage_.Size()));
+    return start + PreviousGraphemeBoundary(text, position - start);
 }
 
+// Word boundaries may fall inside a cluster; the caret goes to the cluster
+// boundary on the far side, so that it always moves.
 std::size_t TextBoxModel::WordEnd(std::size_t position)
 {
-    const std::size_t size = storage_.Size();
-    const auto classAt = [&](std::size_t at) {
-        std::size_t length = 0;
-        const char16_t units[2] = {storage_.At(at), at + 1 < size ? storage_.At(at + 1) : u'\0'};
-        return ClassOf(CodePointAt(std::u16string_view(units, at + 1 < size ? 2 : 1), 0, length));
-    };
-    if (position >= size)
-        return size;
-    const WordClass start = classAt(position);
-    if (start != WordClass::Space)
-        while (position < size && classAt(position) == start)
-            position = NextBoundary(position);
-    while (position < size && classAt(position) == WordClass::Space)
-        position = NextBoundary(position);
-    return position;
+    const std::size_t target = textbox::NextWordStart(storage_, position);
+    return IsBoundary(target) ? target : NextBoundary(target);
 }
 
 std::size_t TextBoxModel::WordStart(std::size_t position)
 {
-    const auto classBefore = [&](std::size_t at) {
-        const std::size_t previous = PreviousBoundary(at);
-        std::size_t length = 0;
-        const std::u16string unit = storage_.Text(previous, std::min(previous + 2, at));
-        return ClassOf(CodePointAt(unit, 0, length));
-    };
-    while (position > 0 && classBefore(position) == WordClass::Space)
-        position = PreviousBoundary(position);
-    if (position == 0)
-        return 0;
-    const WordClass word = classBefore(position);
-    while (position > 0 && classBefore(position) == word)
-        position = PreviousBoundary(position);
-    return position;
+    const std::size_t target = textbox::PreviousWordStart(storage_, position);
+    return IsBoundary(target) ? target : PreviousBoundary(target);
 }
 
 double TextBoxModel::XOf(std::size_t position, std::size_t line)
@@ -258,30 +212,9 @@ void TextBoxModel::SelectWordAt(std::size_t position)
     position = std::min(position, storage_.Size());
     if (!IsBoundary(position))
         position = PreviousBoundary(position);
-    const std::size_t end = position < storage_.Size() ? NextBoundary(position) : position;
-    // The run of one class around the cluster at position.
-    std::size_t from = position;
-    std::size_t to = end;
-    if (from == to) {
-        SetSelection(from, to);
-        return;
-    }
-    std::size_t length = 0;
-    const std::u16string first = storage_.Text(from, std::min(from + 2, to));
-    const WordClass word = ClassOf(CodePointAt(first, 0, length));
-    const auto classAt = [&](std::size_t at) {
-        std::size_t l = 0;
-        const std::u16string unit = storage_.Text(at, std::min(at + 2, storage_.Size()));
-        return ClassOf(CodePointAt(unit, 0, l));
-    };
-    while (from > 0) {
-        const std::size_t previous = PreviousBoundary(from);
-        if (classAt(previous) != word)
-            break;
-        from = previous;
-    }
-    while (to < storage_.Size() && classAt(to) == word)
-        to = NextBoundary(to);
+    const WordSegment word = WordSegmentAt(storage_, position);
+    const std::size_t from = IsBoundary(word.start) ? word.start : PreviousBoundary(word.start);
+    const std::size_t to = IsBoundary(word.end) ? word.end : NextBoundary(word.end);
     SetSelection(from, to);
 }
 

@@ -78,7 +78,8 @@ public:
     void SetSelection(std::size_t anchor, std::size_t caret);
     void Move(CaretMove move, bool extend);
     void SelectAll() { SetSelection(0, Size()); }
-    // Selects the word (or run of spaces or punctuation) around position.
+    // Selects the word segment around position (textbox/WordBreak.h): a
+    // word, a run of spaces, a punctuation mark.
     void SelectWordAt(std::size_t position);
     // The position nearest to x on line, and whether it ends that line where
     // it wraps (the caret then stays on that line rather than the next).
@@ -112,7 +113,9 @@ public:
     bool IsBoundary(std::size_t position);
 
 private:
+    // Where Ctrl+Right and Ctrl+Delete go: the next word's start.
     std::size_t WordEnd(std::size_t position);
+    // Where Ctrl+Left and Ctrl+Backspace go: the start of the word at or before position.
     std::size_t WordStart(std::size_t position);
     std::size_t VerticalTarget(std::ptrdiff_t lines, bool &atLineEnd);
     void Changed(std::size_t position, std::u16string_view removed, std::size_t inserted);

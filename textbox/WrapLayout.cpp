@@ -1,6 +1,6 @@
 #include "textbox/WrapLayout.h"
 
-#include "interleave/GraphemeBreak.h"
+#include "interleave/Graphemes.h"
 #include "interleave/Utf16.h"
 
 #include <algorithm>
@@ -89,7 +89,7 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
     const std::size_t lineLimit = lineStart + kMaxLineUnits;
 
     LineBreaker breaker = from.breaker;
-    varnelo::detail::GraphemeCursor graphemes;
+    GraphemeWalker graphemes(view, lineStart);
     double x = 0;
     Cluster cluster{lineStart, BreakAction::Prohibited, breaker};
     bool haveOpportunity = false;
@@ -109,21 +109,15 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
         joining = false;
     };
 
-    std::size_t p = lineStart;
-    for (;;) {
-        const bool atEnd = p >= view.size();
-        char32_t code = 0;
-        std::size_t length = 0;
+    for (;; graphemes.Next()) {
+        const std::size_t p = graphemes.Position();
+        const bool atEnd = graphemes.AtEnd();
         bool startsCluster = atEnd;
         LineBreaker before = breaker;
         BreakAction action = BreakAction::Prohibited;
         if (!atEnd) {
-            code = CodePointAt(view, p, length);
             action = breaker.Next(view, p);
-            const auto properties = varnelo::detail::PropertiesOf(code);
-            startsCluster = graphemes.Advance(properties) || p >= lineLimit;
-            if (p == lineStart)
-                startsCluster = false;
+            startsCluster = p != lineStart && (graphemes.StartsCluster() || p >= lineLimit);
         }
         if (startsCluster) {
             // The cluster [cluster.start, p) is complete: place it.
@@ -170,7 +164,6 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
             }
             cluster = Cluster{p, action, before};
         }
-        p += length;
     }
 }
 
