@@ -399,6 +399,17 @@ TEST_CASE("words in a million-character run")
     CHECK(letters.model.Caret() == chunk + kWordRestartSpan);
 }
 
+TEST_CASE("a line ends where \"生成\" sees a line break, and nowhere else")
+{
+    // CR, LF, CR LF, U+2028 and U+2029 end a line; VT, FF and NEL are text.
+    Box box(u"a\vb\fc\x85"
+            u"d\re\r\nf\ng\u2028h\u2029i",
+            1000);
+    CHECK(LineStarts(box.model.Layout()) == std::vector<std::size_t>{0, 8, 11, 13, 15, 17});
+    CHECK(box.model.Layout().LineEnd(0) == 7);
+    CHECK(box.model.Layout().LineEnd(1) == 9); // before the CR LF pair
+}
+
 TEST_CASE("hostile texts keep lines bounded")
 {
     for (const std::u16string &text : kHostile) {

@@ -1,6 +1,7 @@
 #include "textbox/WrapLayout.h"
 
 #include "interleave/Graphemes.h"
+#include "interleave/LineBreak.h"
 #include "interleave/Utf16.h"
 
 #include <algorithm>
@@ -126,8 +127,13 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
             std::size_t firstLength = 0;
             const char32_t firstCode = CodePointAt(view, start, firstLength);
             if (start != lineStart) {
-                if (cluster.action == BreakAction::Mandatory)
+                // A line ends only after what "生成" takes for a line break;
+                // after VT, FF or NEL the rules' mandatory break is a mere
+                // opportunity.
+                if (cluster.action == BreakAction::Mandatory && IsLineBreak(view[start - 1]))
                     return lineEndsAt(cluster);
+                if (cluster.action == BreakAction::Mandatory)
+                    cluster.action = BreakAction::Allowed;
                 if (cluster.action == BreakAction::Allowed) {
                     endJoin(start);
                     haveOpportunity = true;
@@ -137,7 +143,7 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
             double width = 0;
             if (first == u'\t')
                 width = (std::floor(x / tabDistance_) + 1) * tabDistance_ - x;
-            else if (!IsLineBreakUnit(first))
+            else if (!IsLineBreak(first))
                 width = widths_.Of(view.substr(start, p - start));
             if (start != lineStart && !Hangs(first) && x + width > width_ + 1e-6) {
                 endJoin(start);
@@ -176,7 +182,7 @@ bool WrapLayout::Step()
     if (endsText) {
         // A text that ends in a line break has an empty last line.
         const std::size_t size = text_.Size();
-        if (size > lines_.back().position && IsLineBreakUnit(text_.At(size - 1)))
+        if (size > lines_.back().position && IsLineBreak(text_.At(size - 1)))
             lines_.push_back(next);
         done_ = true;
         return true;
@@ -246,7 +252,7 @@ std::size_t WrapLayout::LineEnd(std::size_t line)
 {
     const std::size_t start = LineStartOf(line);
     std::size_t end = LineLimit(line);
-    if (end > start && IsLineBreakUnit(text_.At(end - 1))) {
+    if (end > start && IsLineBreak(text_.At(end - 1))) {
         --end;
         if (end > start && text_.At(end) == u'\n' && text_.At(end - 1) == u'\r')
             --end;
@@ -306,7 +312,7 @@ void WrapLayout::Edited(std::size_t position, std::size_t removed, std::size_t i
         const LineStart next = LayOutLine(current, endsText);
         if (endsText) {
             const std::size_t size = text_.Size();
-            if (size > current.position && IsLineBreakUnit(text_.At(size - 1)))
+            if (size > current.position && IsLineBreak(text_.At(size - 1)))
                 fresh.push_back(next);
             lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first) + 1, lines_.end());
             lines_.insert(lines_.end(), fresh.begin(), fresh.end());

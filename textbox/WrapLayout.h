@@ -92,13 +92,6 @@ private:
     std::size_t windowBase_ = 0;
 };
 
-// True for the units that end a line: CR, LF, VT, FF, NEL, U+2028, U+2029.
-constexpr bool IsLineBreakUnit(char16_t unit)
-{
-    return unit == u'\n' || unit == u'\r' || unit == u'\v' || unit == u'\f' || unit == 0x85 ||
-           unit == 0x2028 || unit == 0x2029;
-}
-
 // True for code points of the scripts whose letters join or reorder across
 // clusters (Arabic, Syriac, N'Ko, Mongolian, the Indic scripts, Thai, Lao,
 // Tibetan, Myanmar, Khmer): their words are measured whole.
