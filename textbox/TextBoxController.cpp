@@ -198,32 +198,13 @@ void TextBoxController::ScrollToPosition(std::size_t position)
         ScrollTo(line);
 }
 
-void TextBoxController::Move(KeyAction action, bool extend)
+void TextBoxController::Move(CaretMove move, bool extend)
 {
-    static constexpr std::pair<KeyAction, CaretMove> kMoves[] = {
-        {KeyAction::PreviousCluster, CaretMove::PreviousCluster},
-        {KeyAction::NextCluster, CaretMove::NextCluster},
-        {KeyAction::PreviousWord, CaretMove::PreviousWord},
-        {KeyAction::NextWord, CaretMove::NextWord},
-        {KeyAction::LineUp, CaretMove::LineUp},
-        {KeyAction::LineDown, CaretMove::LineDown},
-        {KeyAction::PageUp, CaretMove::PageUp},
-        {KeyAction::PageDown, CaretMove::PageDown},
-        {KeyAction::LineStart, CaretMove::LineStart},
-        {KeyAction::LineEnd, CaretMove::LineEnd},
-        {KeyAction::TextStart, CaretMove::TextStart},
-        {KeyAction::TextEnd, CaretMove::TextEnd},
-    };
-    for (const auto &[key, move] : kMoves) {
-        if (key != action)
-            continue;
-        const std::size_t line = model_.CaretLine();
-        model_.Move(move, extend);
-        // A page key scrolls the text by as many lines as the caret moved.
-        if (move == CaretMove::PageUp || move == CaretMove::PageDown)
-            ScrollBy(static_cast<long long>(model_.CaretLine()) - static_cast<long long>(line));
-        return;
-    }
+    const std::size_t line = model_.CaretLine();
+    model_.Move(move, extend);
+    // A page key scrolls the text by as many lines as the caret moved.
+    if (move == CaretMove::PageUp || move == CaretMove::PageDown)
+        ScrollBy(static_cast<long long>(model_.CaretLine()) - static_cast<long long>(line));
 }
 
 bool TextBoxController::KeyDown(Key key, KeyModifiers modifiers)
@@ -264,8 +245,8 @@ bool TextBoxController::KeyDown(Key key, KeyModifiers modifiers)
     case KeyAction::TypeTab:
         Act([&] { model_.Insert(u"\t", EditKind::Typing); });
         break;
-    default:
-        Act([&] { Move(binding->action, binding->extends); });
+    case KeyAction::Move:
+        Act([&] { Move(binding->move, binding->extends); });
         break;
     }
     return true;

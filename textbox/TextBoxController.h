@@ -171,7 +171,7 @@ private:
     void UpdateScrollBar();
     std::size_t MaxTop();
     void LayOutInBackground();
-    void Move(KeyAction action, bool extend);
+    void Move(CaretMove move, bool extend);
     void SelectAround(std::size_t position, int clicks);
     void DragTo(BoxPoint point);
 

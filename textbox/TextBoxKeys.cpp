@@ -14,38 +14,50 @@ struct Row {
     Ctrl control;
     Shift shift;
     KeyAction action;
+    CaretMove move;
     bool extends;
 };
 
+// A row that moves the caret, Shift extending the selection.
+constexpr Row MoveRow(Key key, Ctrl control, CaretMove move)
+{
+    return {key, control, Shift::Any, KeyAction::Move, move, true};
+}
+// A row that edits or runs a command.
+constexpr Row ActionRow(Key key, Ctrl control, Shift shift, KeyAction action)
+{
+    return {key, control, shift, action, CaretMove::TextStart, false};
+}
+
 constexpr Row kTable[] = {
-    {Key::Left, Ctrl::No, Shift::Any, KeyAction::PreviousCluster, true},
-    {Key::Left, Ctrl::Yes, Shift::Any, KeyAction::PreviousWord, true},
-    {Key::Right, Ctrl::No, Shift::Any, KeyAction::NextCluster, true},
-    {Key::Right, Ctrl::Yes, Shift::Any, KeyAction::NextWord, true},
-    {Key::Up, Ctrl::No, Shift::Any, KeyAction::LineUp, true},
-    {Key::Down, Ctrl::No, Shift::Any, KeyAction::LineDown, true},
-    {Key::PageUp, Ctrl::No, Shift::Any, KeyAction::PageUp, true},
-    {Key::PageDown, Ctrl::No, Shift::Any, KeyAction::PageDown, true},
-    {Key::Home, Ctrl::No, Shift::Any, KeyAction::LineStart, true},
-    {Key::Home, Ctrl::Yes, Shift::Any, KeyAction::TextStart, true},
-    {Key::End, Ctrl::No, Shift::Any, KeyAction::LineEnd, true},
-    {Key::End, Ctrl::Yes, Shift::Any, KeyAction::TextEnd, true},
-    {Key::Backspace, Ctrl::No, Shift::Any, KeyAction::DeleteBackward, false},
-    {Key::Backspace, Ctrl::Yes, Shift::Any, KeyAction::DeleteWordBackward, false},
-    {Key::Delete, Ctrl::No, Shift::No, KeyAction::DeleteForward, false},
-    {Key::Delete, Ctrl::No, Shift::Yes, KeyAction::Cut, false},
-    {Key::Delete, Ctrl::Yes, Shift::Any, KeyAction::DeleteWordForward, false},
-    {Key::Insert, Ctrl::Yes, Shift::No, KeyAction::Copy, false},
-    {Key::Insert, Ctrl::No, Shift::Yes, KeyAction::Paste, false},
-    {Key::Return, Ctrl::No, Shift::Any, KeyAction::NewLine, false},
-    {Key::Tab, Ctrl::No, Shift::No, KeyAction::TypeTab, false},
-    {Key::A, Ctrl::Yes, Shift::No, KeyAction::SelectAll, false},
-    {Key::C, Ctrl::Yes, Shift::No, KeyAction::Copy, false},
-    {Key::V, Ctrl::Yes, Shift::No, KeyAction::Paste, false},
-    {Key::X, Ctrl::Yes, Shift::No, KeyAction::Cut, false},
-    {Key::Z, Ctrl::Yes, Shift::No, KeyAction::Undo, false},
-    {Key::Z, Ctrl::Yes, Shift::Yes, KeyAction::Redo, false},
-    {Key::Y, Ctrl::Yes, Shift::No, KeyAction::Redo, false},
+    MoveRow(Key::Left, Ctrl::No, CaretMove::PreviousCluster),
+    MoveRow(Key::Left, Ctrl::Yes, CaretMove::PreviousWord),
+    MoveRow(Key::Right, Ctrl::No, CaretMove::NextCluster),
+    MoveRow(Key::Right, Ctrl::Yes, CaretMove::NextWord),
+    MoveRow(Key::Up, Ctrl::No, CaretMove::LineUp),
+    MoveRow(Key::Down, Ctrl::No, CaretMove::LineDown),
+    MoveRow(Key::PageUp, Ctrl::No, CaretMove::PageUp),
+    MoveRow(Key::PageDown, Ctrl::No, CaretMove::PageDown),
+    MoveRow(Key::Home, Ctrl::No, CaretMove::LineStart),
+    MoveRow(Key::Home, Ctrl::Yes, CaretMove::TextStart),
+    MoveRow(Key::End, Ctrl::No, CaretMove::LineEnd),
+    MoveRow(Key::End, Ctrl::Yes, CaretMove::TextEnd),
+    ActionRow(Key::Backspace, Ctrl::No, Shift::Any, KeyAction::DeleteBackward),
+    ActionRow(Key::Backspace, Ctrl::Yes, Shift::Any, KeyAction::DeleteWordBackward),
+    ActionRow(Key::Delete, Ctrl::No, Shift::No, KeyAction::DeleteForward),
+    ActionRow(Key::Delete, Ctrl::No, Shift::Yes, KeyAction::Cut),
+    ActionRow(Key::Delete, Ctrl::Yes, Shift::Any, KeyAction::DeleteWordForward),
+    ActionRow(Key::Insert, Ctrl::Yes, Shift::No, KeyAction::Copy),
+    ActionRow(Key::Insert, Ctrl::No, Shift::Yes, KeyAction::Paste),
+    ActionRow(Key::Return, Ctrl::No, Shift::Any, KeyAction::NewLine),
+    ActionRow(Key::Tab, Ctrl::No, Shift::No, KeyAction::TypeTab),
+    ActionRow(Key::A, Ctrl::Yes, Shift::No, KeyAction::SelectAll),
+    ActionRow(Key::C, Ctrl::Yes, Shift::No, KeyAction::Copy),
+    ActionRow(Key::V, Ctrl::Yes, Shift::No, KeyAction::Paste),
+    ActionRow(Key::X, Ctrl::Yes, Shift::No, KeyAction::Cut),
+    ActionRow(Key::Z, Ctrl::Yes, Shift::No, KeyAction::Undo),
+    ActionRow(Key::Z, Ctrl::Yes, Shift::Yes, KeyAction::Redo),
+    ActionRow(Key::Y, Ctrl::Yes, Shift::No, KeyAction::Redo),
 };
 
 } // namespace
@@ -58,7 +70,7 @@ std::optional<KeyBinding> BindingOf(Key key, KeyModifiers modifiers)
         if ((row.shift == Shift::No && modifiers.shift) ||
             (row.shift == Shift::Yes && !modifiers.shift))
             continue;
-        return KeyBinding{row.action, row.extends && modifiers.shift};
+        return KeyBinding{row.action, row.move, row.extends && modifiers.shift};
     }
     return std::nullopt;
 }

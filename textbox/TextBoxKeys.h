@@ -2,6 +2,8 @@
 // its system's key codes into these, and one table says what each does.
 #pragma once
 
+#include "textbox/CaretMove.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -36,18 +38,7 @@ struct KeyModifiers {
 
 // What a key does: moves the caret, runs a command or edits.
 enum class KeyAction : std::uint8_t {
-    PreviousCluster,
-    NextCluster,
-    PreviousWord,
-    NextWord,
-    LineUp,
-    LineDown,
-    PageUp,
-    PageDown,
-    LineStart,
-    LineEnd,
-    TextStart,
-    TextEnd,
+    Move,
     DeleteBackward,
     DeleteWordBackward,
     DeleteForward,
@@ -64,7 +55,8 @@ enum class KeyAction : std::uint8_t {
 
 struct KeyBinding {
     KeyAction action;
-    bool extends; // Shift extends the selection
+    CaretMove move; // for KeyAction::Move
+    bool extends;   // Shift extends the selection
 };
 
 // The action bound to key with modifiers; none for a key the box leaves alone.

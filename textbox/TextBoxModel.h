@@ -5,6 +5,7 @@
 // this model lays out and turns events into these calls.
 #pragma once
 
+#include "textbox/CaretMove.h"
 #include "textbox/ClusterWidths.h"
 #include "textbox/TextStorage.h"
 #include "textbox/WrapLayout.h"
@@ -16,21 +17,6 @@
 #include <utility>
 
 namespace varnelo::textbox {
-
-enum class CaretMove {
-    PreviousCluster,
-    NextCluster,
-    PreviousWord,
-    NextWord,
-    LineUp,
-    LineDown,
-    PageUp,
-    PageDown,
-    LineStart,
-    LineEnd,
-    TextStart,
-    TextEnd,
-};
 
 class TextBoxModel {
 public:
