@@ -764,8 +764,7 @@ TEST_CASE("out of memory: a message, status 1 and the target untouched" *
     int completed = 0;
     // From 2 MB (below that the system's loader itself may crash), in steps
     // small enough to meet each allocation on the way.
-    for (rlim_t limit = 2 << 20; limit <= (rlim_t{96} << 20) && completed < 3;
-         limit += 64 << 10) {
+    for (rlim_t limit = 2 << 20; limit <= (rlim_t{96} << 20) && completed < 3; limit += 64 << 10) {
         CAPTURE(limit);
         WriteFile(target, "previous");
         const int status = RunWithAddressLimit(limit, input, target, errors);

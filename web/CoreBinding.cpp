@@ -62,8 +62,7 @@ EMSCRIPTEN_KEEPALIVE int VarneloReadSeed(const char16_t *digits, std::size_t len
 // null), the fillers are those of varnelo-cli --seed. Returns the number of
 // units written.
 EMSCRIPTEN_KEEPALIVE std::size_t VarneloGenerate(char16_t *text, std::size_t length, int kind,
-                                                 int unit, char16_t *out,
-                                                 const std::uint64_t *seed)
+                                                 int unit, char16_t *out, const std::uint64_t *seed)
 {
     const auto generate = [&] {
         return varnelo::GenerateTextInto(

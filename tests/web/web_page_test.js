@@ -317,9 +317,12 @@ const kPressForStatus = `(async () => {
   return document.getElementById('status').textContent;
 })()`;
 
+// The page with its status line in view, as VARNELO_SCREENSHOTS/NAME.png when
+// that names a directory: a record of each message for a person to look at.
 async function screenshot(page, name) {
   const directory = process.env.VARNELO_SCREENSHOTS;
   if (!directory) return;
+  await page.evaluate(`document.getElementById('status').scrollIntoView({ block: 'end' })`);
   const { data } = await page.call('Page.captureScreenshot', { format: 'png' });
   require('fs').writeFileSync(require('path').join(directory, `${name}.png`), Buffer.from(data, 'base64'));
 }
