@@ -42,8 +42,8 @@ const kPlain = `function plainGenerate(text) {
 
 // "生成" as a user drives it: the text set into the input box, the kind
 // chosen, the button clicked. Times from the click to the first piece in the
-// result box and to the last one (the box is watched until nothing has been
-// added for a while), with the page main thread's long tasks meanwhile.
+// result box and to the last one (once the box holds the whole result's
+// length), with the page main thread's long tasks meanwhile.
 async function press(page, units) {
   await page.call('Page.bringToFront'); // a page in the background gets no frames
   return page.evaluate(`(async () => {
@@ -54,26 +54,29 @@ async function press(page, units) {
     document.getElementById('RadioButton4').click();
     const box = document.getElementById('Memo2');
     box.replaceChildren();
+    // The result's length, from a run before the one timed.
+    const expected = (await Varnelo.generate(input.value, 'mixed')).length;
     await new Promise((resolve) => setTimeout(resolve, 500));
     const tasks = [];
     const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)));
     observer.observe({ type: 'longtask' });
     let first = 0;
     let last = 0;
-    const watcher = new MutationObserver(() => {
+    let length = 0;
+    const watcher = new MutationObserver((records) => {
       last = performance.now();
       first = first || last;
+      for (const record of records) for (const node of record.addedNodes) length += node.textContent.length;
     });
     watcher.observe(box, { childList: true, subtree: true });
     const button = document.getElementById('Button5');
     const clicked = performance.now();
     button.click();
-    while (button.disabled || performance.now() - (last || clicked) < 1500)
+    const status = document.getElementById('status');
+    while (button.disabled || (length < expected && status.textContent === ''))
       await new Promise((resolve) => setTimeout(resolve, 50));
     watcher.disconnect();
     observer.disconnect();
-    let length = 0;
-    for (const piece of box.children) length += piece.textContent.length;
     return { units: input.value.length, length, first: first - clicked, all: last - clicked,
       longest: Math.max(0, ...tasks), over50: tasks.filter((duration) => duration > 50).length,
       status: document.getElementById('status').textContent };
