@@ -1,21 +1,25 @@
 // The web edition in headless Chromium: what a first visit transfers (as
-// served, and gzipped as a static host would send it), and the time from
-// "生成" to the first screenful of the result at 1e6 and 1e7 units (the whole
-// text generated, its first slice drawn) and to all of it in the page, beside
-// a plain JavaScript implementation over Intl.Segmenter on the page's main
-// thread, with the longest task the page's main thread ran meanwhile.
-// Usage: NODE_PATH=/usr/share/nodejs node bench/web_speed.js [build/web]
+// served, and gzipped as a static host would send it), and "生成" at 1e6 and
+// 1e7 units as a user drives it, from the click to the first and to the last
+// piece of the result in the box, with the longest task the page's main
+// thread ran meanwhile; beside a plain JavaScript implementation over
+// Intl.Segmenter on the main thread. Given several sites (a build of this
+// tree and one of an earlier commit, say), it alternates between them, so
+// that their figures come from the same run and the same load.
+// Usage: NODE_PATH=/usr/share/nodejs node bench/web_speed.js [SITE…] (default build/web)
 'use strict';
 
 const { spawn } = require('child_process');
 const fs = require('fs');
+const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
 const { Browser } = require('../tests/web/Browser');
 
-const site = path.resolve(process.argv[2] || 'build/web');
-const port = 8700 + Math.floor(Math.random() * 200);
-const origin = `http://127.0.0.1:${port}/`;
+const sites = (process.argv.length > 2 ? process.argv.slice(2) : ['build/web']).map((site) => path.resolve(site));
+const kRuns = 2; // per site and size, alternating
+const servers = [];
+const load = () => require('os').loadavg().map((value) => value.toFixed(2)).join(' ');
 
 // The same job in plain JavaScript: line breaks out, one filler per cluster.
 // Intl.Segmenter copies its whole input for every segment, so it gets slices
@@ -36,59 +40,121 @@ const kPlain = `function plainGenerate(text) {
   return parts.join('');
 }`;
 
-async function run(page, units) {
+// "生成" as a user drives it: the text set into the input box, the kind
+// chosen, the button clicked. Times from the click to the first piece in the
+// result box and to the last one (once the box holds the whole result's
+// length), with the page main thread's long tasks meanwhile.
+async function press(page, units) {
+  await page.call('Page.bringToFront'); // a page in the background gets no frames
   return page.evaluate(`(async () => {
+    const line = '你好，世界！hello, world 😀👍🏻 e\\u0301\\n';
+    const input = document.getElementById('Memo1');
+    input.value = line.repeat(Math.ceil(${units} / line.length)).slice(0, ${units});
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    document.getElementById('RadioButton4').click();
+    const box = document.getElementById('Memo2');
+    box.replaceChildren();
+    // The result's length, from a run before the one timed.
+    const expected = (await Varnelo.generate(input.value, 'mixed')).length;
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const tasks = [];
+    const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)));
+    observer.observe({ type: 'longtask' });
+    let first = 0;
+    let last = 0;
+    let length = 0;
+    const watcher = new MutationObserver((records) => {
+      last = performance.now();
+      first = first || last;
+      for (const record of records) for (const node of record.addedNodes) length += node.textContent.length;
+    });
+    watcher.observe(box, { childList: true, subtree: true });
+    const button = document.getElementById('Button5');
+    const clicked = performance.now();
+    button.click();
+    const status = document.getElementById('status');
+    while (button.disabled || (length < expected && status.textContent === ''))
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    watcher.disconnect();
+    observer.disconnect();
+    return { units: input.value.length, length, first: first - clicked, all: last - clicked,
+      longest: Math.max(0, ...tasks), over50: tasks.filter((duration) => duration > 50).length,
+      status: document.getElementById('status').textContent };
+  })()`);
+}
+
+// The plain JavaScript job on the page's main thread, for comparison.
+async function plain(page, units) {
+  return page.evaluate(`(() => {
     ${kPlain}
     const line = '你好，世界！hello, world 😀👍🏻 e\\u0301\\n';
     const text = line.repeat(Math.ceil(${units} / line.length)).slice(0, ${units});
     text.charCodeAt(0);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    const tasks = [];
-    const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)));
-    observer.observe({ type: 'longtask' });
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    let started = performance.now();
-    const box = new OutputBox(document.getElementById('Memo2'));
-    await box.show(Varnelo.generateStream(text, 'mixed'));
-    const wasm = performance.now() - started;
-    await box.complete;
-    const complete = performance.now() - started;
-    await new Promise((resolve) => setTimeout(resolve, 2000));
-    observer.disconnect();
-    started = performance.now();
-    const plain = plainGenerate(text);
-    plain.charCodeAt(0);
-    const plainTime = performance.now() - started;
-    return { units: text.length, wasm, complete, plain: plainTime, longest: Math.max(0, ...tasks) };
+    const started = performance.now();
+    plainGenerate(text).charCodeAt(0);
+    return performance.now() - started;
   })()`);
 }
 
-async function main() {
+async function openSite(browser, site) {
+  const port = 8700 + Math.floor(Math.random() * 200);
+  const origin = `http://127.0.0.1:${port}/`;
   const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
     { stdio: 'ignore' });
+  servers.push(server);
+  for (let tries = 0; tries < 100; ++tries) {
+    const up = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+      socket.on('error', () => resolve(false));
+    });
+    if (up) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const page = await browser.newPage(360, 740);
+  await page.open(origin);
+  await page.evaluate('navigator.serviceWorker.ready');
   await new Promise((resolve) => setTimeout(resolve, 1000));
+  return { page, origin };
+}
+
+async function main() {
   const browser = await Browser.start();
   try {
-    const page = await browser.newPage(360, 740);
-    await page.open(origin);
-    await page.evaluate('navigator.serviceWorker.ready');
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    const files = [...new Set(browser.requests.filter((url) => url.startsWith(origin)))]
-      .map((url) => path.join(site, new URL(url).pathname === '/' ? 'index.html' : new URL(url).pathname));
-    const gzipped = files.filter((file) => fs.existsSync(file))
-      .reduce((sum, file) => sum + zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length, 0);
-    const core = fs.statSync(path.join(site, 'varnelo_core.wasm')).size;
-    console.log(`first visit: ${files.length} files, ${(browser.transferred / 1024).toFixed(1)} KB transferred as ` +
-      `served, ${(gzipped / 1024).toFixed(1)} KB gzipped; core module ${(core / 1024).toFixed(1)} KB`);
-    for (const units of [1e6, 1e7]) {
-      const result = await run(page, units);
-      console.log(`${result.units} units: 生成 to first screenful ${result.wasm.toFixed(0)} ms, ` +
-        `to the whole result in the box ${result.complete.toFixed(0)} ms ` +
-        `(plain JavaScript over Intl.Segmenter, main thread: ${result.plain.toFixed(0)} ms); ` +
-        `longest main-thread task ${result.longest.toFixed(0)} ms`);
+    console.log(`load average at the start: ${load()}`);
+    const opened = [];
+    for (const site of sites) {
+      const before = browser.requests.length;
+      const transferredBefore = browser.transferred;
+      const { page, origin } = await openSite(browser, site);
+      const files = [...new Set(browser.requests.slice(before).filter((url) => url.startsWith(origin)))]
+        .map((url) => path.join(site, new URL(url).pathname === '/' ? 'index.html' : new URL(url).pathname));
+      const gzipped = files.filter((file) => fs.existsSync(file))
+        .reduce((sum, file) => sum + zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length, 0);
+      const core = fs.statSync(path.join(site, 'varnelo_core.wasm')).size;
+      console.log(`${site}: first visit: ${files.length} files, ` +
+        `${((browser.transferred - transferredBefore) / 1024).toFixed(1)} KB transferred as served, ` +
+        `${(gzipped / 1024).toFixed(1)} KB gzipped; core module ${(core / 1024).toFixed(1)} KB`);
+      opened.push({ site, page });
     }
+    for (const units of [1e6, 1e7]) {
+      for (let run = 0; run < kRuns; ++run) {
+        for (const { site, page } of opened) {
+          const result = await press(page, units);
+          console.log(`${units} units, ${site}: click to first piece ${result.first.toFixed(0)} ms, ` +
+            `to the last piece in the box ${result.all.toFixed(0)} ms (${result.length} units); ` +
+            `longest main-thread task ${result.longest.toFixed(0)} ms, ${result.over50} over 50 ms` +
+            (result.status ? `; status "${result.status}"` : ''));
+        }
+      }
+      // At 1e7 units it takes minutes on a loaded machine.
+      if (units <= 1e6 || process.env.VARNELO_BENCH_PLAIN_1E7) {
+        console.log(`${units} units, plain JavaScript over Intl.Segmenter on the main thread: ` +
+          `${(await plain(opened[0].page, units)).toFixed(0)} ms`);
+      }
+    }
+    console.log(`load average at the end: ${load()}`);
   } finally {
-    server.kill();
+    for (const server of servers) server.kill();
     await browser.close();
   }
 }

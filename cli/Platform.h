@@ -105,6 +105,10 @@ bool MayWrite(const std::string &path, std::string &problem);
 bool MoveIntoPlace(const std::string &from, const std::string &to, std::string &problem);
 void RemoveFile(const std::string &path);
 
+// Ends the process at once with status, as an interruption does: the
+// temporary file of CreateTemporaryBeside goes with it.
+[[noreturn]] void EndAtOnce(int status);
+
 // Standard error, for messages and the progress line.
 bool StandardErrorIsTerminal();
 void WriteToStandardError(std::string_view text);

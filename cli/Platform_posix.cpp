@@ -465,6 +465,13 @@ void RemoveFile(const std::string &path)
     ClearPendingTemporary(path);
 }
 
+void EndAtOnce(int status)
+{
+    if (hasPendingTemporary)
+        unlink(pendingTemporary);
+    _exit(status);
+}
+
 bool StandardErrorIsTerminal()
 {
     return isatty(STDERR_FILENO);

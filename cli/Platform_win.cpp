@@ -563,6 +563,14 @@ void RemoveFile(const std::string &path)
     ReleaseSRWLockExclusive(&pendingLock);
 }
 
+void EndAtOnce(int status)
+{
+    // Never released, as in an interruption. The temporary file is marked for
+    // deletion until it is kept, so it goes with the process's handles.
+    AcquireSRWLockExclusive(&pendingLock);
+    ExitProcess(static_cast<UINT>(status));
+}
+
 bool StandardErrorIsTerminal()
 {
     DWORD mode = 0;

@@ -11,7 +11,8 @@
 
 namespace varnelo::cli {
 
-enum ExitStatus { kSuccess = 0, kIoFailure = 1, kBadInput = 2 };
+// Running out of memory is a failure of the system, as a failed read or write is.
+enum ExitStatus { kSuccess = 0, kIoFailure = 1, kBadInput = 2, kOutOfMemory = kIoFailure };
 
 struct RunOptions {
     std::vector<std::string> inputs; // "-" is standard input; none means standard input

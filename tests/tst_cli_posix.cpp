@@ -1,9 +1,10 @@
 // varnelo-cli where only a POSIX system can show it: the signals that end a
 // run, owners and set-ID bits (as root, with a second user), a file system
-// that refuses a mode, a standard output the program was started without, and
-// one that is a terminal.
+// that refuses a mode, a standard output the program was started without, one
+// that is a terminal, and a limit on memory.
 #include "interleave/Interleave.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DoctestSkip.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/ThisProgram.h"
@@ -706,4 +707,85 @@ TEST_CASE("no standard output")
         "/bin/sh", {"-c", "exec \"$0\" \"$@\" >&-", Cli(), (dir / "in.txt").string()});
     CHECK(result.exitCode == 1);
     CHECK_MESSAGE(Contains(result.err, "standard output: "), result.err);
+}
+
+namespace {
+
+// varnelo-cli --seed 12 -o target with input from a file, its address space
+// limited to limit bytes; its standard error is left in errors.
+int RunWithAddressLimit(rlim_t limit, const fs::path &input, const fs::path &target,
+                        const fs::path &errors)
+{
+    const std::string program = Cli();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open(input.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0)
+            _exit(126);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        const rlimit space{limit, limit};
+        setrlimit(RLIMIT_AS, &space);
+        execl(program.c_str(), program.c_str(), "--seed", "12", "-o", target.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace
+
+// Limits on the address space from one the program cannot even be loaded
+// under to one it runs under: wherever an allocation fails on the way
+// (the arguments, the buffers, the output file), the run ends with its own
+// message and status 1, and the target stays as it was with nothing beside it.
+TEST_CASE("out of memory: a message, status 1 and the target untouched" *
+          doctest::test_suite("memory"))
+{
+#if defined(__SANITIZE_ADDRESS__)
+    test::Skip("a sanitizer's shadow memory does not fit under a limit on the address space");
+    return;
+#endif
+    const test::TemporaryDirectory dir;
+    const fs::path input = dir / "in.txt";
+    const std::string text = Text(3 << 20); // more than one chunk
+    WriteFile(input, text);
+    const std::string expected = Reference(text, 12);
+    const test::TemporaryDirectory outputs;
+    const fs::path target = outputs / "out.txt";
+    const fs::path errors = dir / "errors.txt";
+    int refused = 0;
+    int completed = 0;
+    // From 2 MB (below that the system's loader itself may crash), in steps
+    // small enough to meet each allocation on the way.
+    for (rlim_t limit = 2 << 20; limit <= (rlim_t{96} << 20) && completed < 3; limit += 64 << 10) {
+        CAPTURE(limit);
+        WriteFile(target, "previous");
+        const int status = RunWithAddressLimit(limit, input, target, errors);
+        const std::string message = ReadFile(errors);
+        REQUIRE(WIFEXITED(status));
+        // Below some limit the system's loader cannot map the program at all.
+        if (WEXITSTATUS(status) == 127 && Contains(message, "error while loading shared libraries"))
+            continue;
+        if (WEXITSTATUS(status) == 0) {
+            CHECK(message.empty());
+            CHECK(ReadFile(target) == expected);
+            ++completed;
+        } else {
+            CHECK(WEXITSTATUS(status) == 1);
+            CHECK(message == "varnelo-cli: out of memory\n");
+            CHECK(ReadFile(target) == "previous");
+            ++refused;
+        }
+        CHECK(outputs.Entries() == std::vector<std::string>{"out.txt"});
+    }
+    MESSAGE("refused under " << refused << " limits, then ran to the end");
+    CHECK(refused >= 4);
+    CHECK(completed == 3);
 }

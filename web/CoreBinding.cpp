@@ -2,6 +2,7 @@
 // the module's memory and reads the result from there, so nothing is
 // converted on the way. What "生成" does is the window's: drop the line
 // breaks, then one filler per character.
+#include "interleave/FillerStream.h"
 #include "interleave/GenerateText.h"
 #include "interleave/RandomSources.h"
 #include "interleave/SeedText.h"
@@ -9,15 +10,38 @@
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+namespace {
+
+// A seeded request draws from a generator of its own: the shared one is set
+// aside while it runs and put back as it was, so that the unseeded requests
+// go on with the stream seeded from the system's randomness.
+class OwnGenerator {
+public:
+    explicit OwnGenerator(std::uint64_t seed) : shared_(varnelo::detail::ProcessGenerator())
+    {
+        varnelo::SeedRandom(seed);
+    }
+    ~OwnGenerator() { varnelo::detail::ProcessGenerator() = shared_; }
+    OwnGenerator(const OwnGenerator &) = delete;
+    OwnGenerator &operator=(const OwnGenerator &) = delete;
+
+private:
+    const varnelo::detail::FillerStream shared_;
+};
+
+} // namespace
+
 extern "C" {
 
-// Reseeds the generator from a decimal seed written as UTF-16, by the same
-// rule as varnelo-cli's --seed; returns 0 and leaves the generator alone if
-// the seed is not one.
-EMSCRIPTEN_KEEPALIVE int VarneloSeed(const char16_t *digits, std::size_t length)
+// Reads a decimal seed written as UTF-16 into *seed, by the same rule as
+// varnelo-cli's --seed; returns 0 if it is not one.
+EMSCRIPTEN_KEEPALIVE int VarneloReadSeed(const char16_t *digits, std::size_t length,
+                                         std::uint64_t *seed)
 {
     std::string narrow;
     for (const char16_t unit : std::u16string_view(digits, length)) {
@@ -25,23 +49,30 @@ EMSCRIPTEN_KEEPALIVE int VarneloSeed(const char16_t *digits, std::size_t length)
             return 0;
         narrow.push_back(static_cast<char>(unit));
     }
-    const std::optional<std::uint64_t> seed = varnelo::ParseSeed(narrow);
-    if (!seed)
+    const std::optional<std::uint64_t> parsed = varnelo::ParseSeed(narrow);
+    if (!parsed)
         return 0;
-    varnelo::SeedRandom(*seed);
+    *seed = *parsed;
     return 1;
 }
 
 // Drops the line breaks of the `length` units at `text` (in place), then
 // writes the interleaved text to `out`, which holds 2 * length units; kind
-// and unit count in the order of TSuffixKind and TTextUnit. Returns the
-// number of units written.
+// and unit count in the order of TSuffixKind and TTextUnit. With a seed (not
+// null), the fillers are those of varnelo-cli --seed. Returns the number of
+// units written.
 EMSCRIPTEN_KEEPALIVE std::size_t VarneloGenerate(char16_t *text, std::size_t length, int kind,
-                                                 int unit, char16_t *out)
+                                                 int unit, char16_t *out, const std::uint64_t *seed)
 {
-    return varnelo::GenerateTextInto(
-        text, length, static_cast<varnelo::TSuffixKind>(kind), [out](std::size_t) { return out; },
-        static_cast<varnelo::TTextUnit>(unit));
+    const auto generate = [&] {
+        return varnelo::GenerateTextInto(
+            text, length, static_cast<varnelo::TSuffixKind>(kind),
+            [out](std::size_t) { return out; }, static_cast<varnelo::TTextUnit>(unit));
+    };
+    if (seed == nullptr)
+        return generate();
+    const OwnGenerator own(*seed);
+    return generate();
 }
 
 } // extern "C"

@@ -1,9 +1,10 @@
 // The result box. A text of millions of characters in one text area would
 // hold the page for seconds while the browser lays all of it out; here it is
 // cut into pieces that the browser lays out only when they scroll into view
-// (content-visibility), added a few hundred per task. Pieces end between two
-// characters that stand alone, so no character is split over two of them,
-// and copying takes the text itself, never the breaks between the pieces.
+// (content-visibility), added for a few milliseconds per task, as
+// many as fit in that time, so that no task holds the page up. Pieces end
+// between two characters that stand alone, so no character is split over two
+// of them, and copying takes the text itself, never the breaks between them.
 'use strict';
 
 (() => {
@@ -11,7 +12,10 @@
   // The first piece, more than the box shows at once at any width: the first
   // frame lays out only that much.
   const kFirstPiece = 1024;
-  const kPiecesPerTask = 64;
+  // Pieces are added for this long per task, then the page has its turn: well
+  // under the 50 ms that makes a task a long one, with room for laying out
+  // what was added. How many that is depends on the device and its load.
+  const kTaskMs = 12;
 
   // A letter or digit (every filler is one) before something that cannot
   // join it: ASCII, CJK or a full-width form.
@@ -110,18 +114,18 @@
       let scheduled = false;
       let firstShown = false;
       let painted = false;
-      // Parts are cut only as their pieces are needed, a part or so a task.
-      const take = (count) => {
-        while (pieces.length < count && (received.length > 0 || (ended && cutter.rest !== ''))) {
+      // Parts are cut only as their pieces are needed, a part or so at a time.
+      const next = () => {
+        while (pieces.length === 0 && (received.length > 0 || (ended && cutter.rest !== ''))) {
           const part = received.length > 0 ? received.shift() : '';
           pieces.push(...cutter.cut(part, ended && received.length === 0));
         }
-        return pieces.splice(0, count);
+        return pieces.shift();
       };
       const more = () => pieces.length > 0 || received.length > 0 || (ended && cutter.rest !== '');
-      // Adds pieces, a few hundred per task; the first task only what fills
-      // the box, and the next ones once that has been drawn, so that it
-      // shows as soon as possible.
+      // Adds pieces for kTaskMs per task; the first task only the first
+      // piece, which fills the box, and the next ones once that has been
+      // drawn, so that it shows as soon as possible.
       const schedule = () => {
         if (!painted || scheduled || !more()) return;
         scheduled = true;
@@ -130,16 +134,17 @@
       const addPieces = () => {
         scheduled = false;
         if (shown !== this.shown) return;
-        const batch = take(firstShown ? kPiecesPerTask : 1);
-        if (!firstShown && batch.length === 0 && !ended) return; // nothing whole to show yet
-        const fragment = document.createDocumentFragment();
-        for (const value of batch) {
+        const started = performance.now();
+        let added = 0;
+        for (let value = next(); value !== undefined; value = next()) {
           const piece = document.createElement('div');
           piece.textContent = value;
           piece.style.containIntrinsicSize = height;
-          fragment.append(piece);
+          this.element.append(piece);
+          added += 1;
+          if (!firstShown || performance.now() - started >= kTaskMs) break;
         }
-        this.element.append(fragment);
+        if (!firstShown && added === 0 && !ended) return; // nothing whole to show yet
         if (!firstShown) {
           firstShown = true;
           requestAnimationFrame(() => setTimeout(() => {

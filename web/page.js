@@ -9,6 +9,12 @@
   const generateButton = document.getElementById('Button5');
   const copyButton = document.getElementById('copy');
   const status = document.getElementById('status');
+  const kFailures = {
+    'too-long': '生成失败：文字太长，这台设备的内存放不下。',
+    // The next press loads the core again, but a reload is the sure way.
+    core: '生成失败：网页的核心部分没能加载，请重新加载网页后再试。',
+    kind: '生成失败：不认识所选的随机字符种类。',
+  };
 
   form.addEventListener('submit', async (event) => {
     event.preventDefault();
@@ -20,9 +26,8 @@
       await output.complete;
       status.textContent = '';
     } catch (error) {
-      // The API's messages are for developers; the one likely failure gets a sentence.
-      status.textContent = error instanceof RangeError ? '生成失败：文字太长，这台设备的内存放不下。'
-        : `生成失败：${error.message}`;
+      // The API's messages are for developers; the failures a user can meet get a sentence.
+      status.textContent = kFailures[error.reason] || `生成失败：${error.message}`;
     } finally {
       generateButton.disabled = false;
     }

@@ -8,15 +8,34 @@
 // start of a long result before the rest has come over.
 // window.Varnelo.generateParts: the slices all together; a caller that shows a
 // long result piece by piece never joins them, which would copy all of it.
+// A failure that a page tells its user about in its own words carries a
+// reason: 'too-long' (a RangeError: the text is too long for this device),
+// 'core' (the core could not be loaded; the next request loads it again), or
+// 'kind', 'unit', 'seed', 'options', 'text' for an argument refused.
 'use strict';
 
 (() => {
   const kinds = ['digit', 'lower', 'upper', 'mixed'];
   const units = ['grapheme', 'code-point'];
   const kSlice = 1 << 18; // units per message to the worker
+  // The longest string Chromium's engine makes (Firefox's and Safari's are
+  // longer). A result has up to twice the text's units, and the page holds
+  // it as one string: a text whose result could pass this is refused at once.
+  const kLongestString = 2 ** 29 - 24;
+  const kLongestText = Math.floor(kLongestString / 2);
   const pending = new Map();
   let worker = null;
+  let workerReady = false; // its core has loaded
   let nextRequest = 1;
+
+  function failure(Type, reason, message) {
+    const error = new Type(message);
+    error.reason = reason;
+    return error;
+  }
+  const tooLong = (message) => failure(RangeError, 'too-long', message);
+  const coreFailed = (message) => failure(Error, 'core', `the core could not be loaded (${message}); ` +
+    'the next request tries again');
 
   // The slices of one result in the order they come, for await … of; an
   // error ends them.
@@ -60,13 +79,25 @@
     }
   }
 
-  function failAll(error) {
+  // Ends a worker and every request it had; the next request starts a fresh
+  // one, which loads the core again.
+  function retire(error) {
+    const failed = worker;
     for (const slices of pending.values()) slices.end(error);
     pending.clear();
     worker = null;
+    failed?.terminate();
   }
 
   function receive({ data }) {
+    if (data.ready) {
+      workerReady = true;
+      return;
+    }
+    if (data.coreFailed !== undefined && data.coreFailed !== false) {
+      retire(coreFailed(typeof data.coreFailed === 'string' ? data.coreFailed : data.error));
+      return;
+    }
     const slices = pending.get(data.id);
     if (!slices) return;
     if ('part' in data) {
@@ -75,20 +106,20 @@
     }
     pending.delete(data.id);
     if (data.done) slices.end();
-    else slices.end(data.badInput ? new RangeError(data.error) : new Error(data.error));
+    else slices.end(data.reason ? failure(RangeError, data.reason, data.error) : new Error(data.error));
   }
 
   function generator() {
     if (worker) return worker;
     worker = new Worker('generate-worker.js');
+    workerReady = false;
     worker.onmessage = receive;
-    // A worker that fails to load or runs out of memory takes its requests
-    // with it; the next request starts a fresh one.
+    // A worker whose scripts fail to load, or that runs out of memory, takes
+    // its requests with it.
     worker.onerror = (event) => {
       event.preventDefault();
-      const failed = worker;
-      failAll(new Error(event.message || 'the generator stopped'));
-      failed.terminate();
+      const message = event.message || 'the generator stopped';
+      retire(workerReady ? tooLong(message) : coreFailed(message));
     };
     return worker;
   }
@@ -110,14 +141,28 @@
     return slice;
   }
 
-  function generateStream(text, kind = 'digit', { seed, unit = 'grapheme' } = {}) {
-    if (typeof text !== 'string') throw new TypeError('text must be a string');
+  function generateStream(text, kind = 'digit', options = {}) {
+    if (typeof text !== 'string') throw failure(TypeError, 'text', 'text must be a string');
     const kindIndex = kinds.indexOf(kind);
-    if (kindIndex < 0) throw new RangeError(`kind must be one of ${kinds.join(', ')}`);
+    if (kindIndex < 0) {
+      throw failure(RangeError, 'kind', `kind ${JSON.stringify(String(kind))} is not one of ${kinds.join(', ')}`);
+    }
+    if (options === undefined) options = {};
+    if (typeof options !== 'object' || options === null) {
+      throw failure(TypeError, 'options', `options must be an object such as { seed: '42', unit: 'grapheme' }, ` +
+        `or left out, not ${options === null ? 'null' : typeof options}`);
+    }
+    let { seed, unit = 'grapheme' } = options;
     const unitIndex = units.indexOf(unit);
-    if (unitIndex < 0) throw new RangeError(`unit must be one of ${units.join(', ')}`);
+    if (unitIndex < 0) {
+      throw failure(RangeError, 'unit', `unit ${JSON.stringify(String(unit))} is not one of ${units.join(', ')}`);
+    }
     if (typeof seed === 'bigint') seed = seed.toString();
-    if (seed !== undefined && typeof seed !== 'string') throw new TypeError('seed must be a decimal string');
+    if (seed !== undefined && typeof seed !== 'string') throw failure(TypeError, 'seed', 'seed must be a decimal string');
+    if (text.length > kLongestText) {
+      throw tooLong(`a text of ${text.length} units is too long: its result could pass the ` +
+        `${kLongestString} units a string can hold (the most is ${kLongestText})`);
+    }
     const id = nextRequest++;
     const slices = new Slices();
     pending.set(id, slices);
@@ -149,5 +194,7 @@
   // ready by the time the first text comes.
   generator();
 
-  window.Varnelo = Object.freeze({ generate, generateParts, generateStream, kinds: Object.freeze([...kinds]) });
+  window.Varnelo = Object.freeze({
+    generate, generateParts, generateStream, kinds: Object.freeze([...kinds]), longestText: kLongestText,
+  });
 })();

@@ -1,7 +1,9 @@
 // The web edition in headless Chromium, served from 127.0.0.1: the page's
 // API gives varnelo-cli's bytes for a seed, its button gives one filler of
 // the chosen kind per character, a long text leaves the page responsive, a
-// reload works with the server gone, and no request leaves the page's origin.
+// seeded call leaves the unseeded ones unpredictable, refusals and a core that
+// fails to load get messages of their own, a reload works with the server
+// gone, and no request leaves the page's origin.
 // Usage: node web_page_test.js VARNELO_CLI SITE_DIRECTORY
 'use strict';
 
@@ -285,6 +287,154 @@ async function testPolicy(page) {
   check('a request elsewhere is refused', refused === 'connect-src', refused);
 }
 
+// A seeded call draws from a generator of its own: the unseeded calls after
+// it, in two loads of the page, still differ.
+async function testSeededThenUnseeded(page, origin) {
+  const text = '好'.repeat(64);
+  const runs = [];
+  for (let load = 0; load < 2; ++load) {
+    await page.open(origin, load > 0);
+    runs.push(await page.evaluate(`(async () => {
+      const seeded = await Varnelo.generate('${text}', 'mixed', { seed: '42' });
+      return { seeded, unseeded: await Varnelo.generate('${text}', 'mixed') };
+    })()`));
+  }
+  check('a seed gives the same result in two loads of the page', runs[0].seeded === runs[1].seeded);
+  check('an unseeded call after a seeded one differs between two loads of the page',
+    runs[0].unseeded !== runs[1].unseeded && runs[0].unseeded.length === 128, runs[0].unseeded);
+}
+
+// The page's own words for what a user can meet, shown in the status line.
+const kTooLong = '生成失败：文字太长，这台设备的内存放不下。';
+const kUnknownKind = '生成失败：不认识所选的随机字符种类。';
+const kNoCore = '生成失败：网页的核心部分没能加载，请重新加载网页后再试。';
+
+// Presses "生成" and gives the status line once the press is over.
+const kPressForStatus = `(async () => {
+  const button = document.getElementById('Button5');
+  button.click();
+  while (button.disabled) await new Promise((resolve) => setTimeout(resolve, 10));
+  return document.getElementById('status').textContent;
+})()`;
+
+// The page with its status line in view, as VARNELO_SCREENSHOTS/NAME.png when
+// that names a directory: a record of each message for a person to look at.
+async function screenshot(page, name) {
+  const directory = process.env.VARNELO_SCREENSHOTS;
+  if (!directory) return;
+  await page.evaluate(`document.getElementById('status').scrollIntoView({ block: 'end' })`);
+  const { data } = await page.call('Page.captureScreenshot', { format: 'png' });
+  require('fs').writeFileSync(require('path').join(directory, `${name}.png`), Buffer.from(data, 'base64'));
+}
+
+// Arguments that are refused each get a message of their own, and a text too
+// long for the page is refused before any work, as it is passed.
+async function testRefusals(page) {
+  const refusals = await page.evaluate(`(async () => {
+    const outcome = (call) => call().then(() => 'accepted', (error) =>
+      ({ name: error.name, reason: error.reason, message: error.message }));
+    const at = (units) => {
+      const text = ' '.repeat(units);
+      try {
+        Varnelo.generateStream(text, 'digit');
+        return 'accepted';
+      } catch (error) {
+        return { name: error.name, reason: error.reason, message: error.message };
+      }
+    };
+    return {
+      kind: await outcome(() => Varnelo.generate('a', 'hex')),
+      unit: await outcome(() => Varnelo.generate('a', 'digit', { unit: 'word' })),
+      nullOptions: await outcome(() => Varnelo.generate('a', 'digit', null)),
+      numberOptions: await outcome(() => Varnelo.generate('a', 'digit', 5)),
+      longest: Varnelo.longestText,
+      tooLong: [Varnelo.longestText + 1, 2.7e8, 3.6e8].map(at),
+    };
+  })()`);
+  check('an unknown kind: a RangeError of its own, not "too long"', refusals.kind.name === 'RangeError' &&
+    refusals.kind.reason === 'kind' && /kind "hex" is not one of digit, lower, upper, mixed/.test(refusals.kind.message),
+    JSON.stringify(refusals.kind));
+  check('an unknown unit: a RangeError of its own', refusals.unit.reason === 'unit' && /unit "word"/.test(refusals.unit.message),
+    JSON.stringify(refusals.unit));
+  for (const [name, value] of [['null', refusals.nullOptions], ['a number', refusals.numberOptions]]) {
+    check(`${name} as the options: the API's own TypeError`, value.name === 'TypeError' && value.reason === 'options' &&
+      /^options must be an object/.test(value.message), JSON.stringify(value));
+  }
+  console.log(`note: the longest text the page accepts: ${refusals.longest} units`);
+  check('every text too long is refused as it is passed, before any work',
+    refusals.tooLong.every((value) => value.name === 'RangeError' && value.reason === 'too-long'),
+    JSON.stringify(refusals.tooLong));
+
+  // Through the button: the input box answers with a text too long (laying
+  // out that much in a real text area would take minutes), then a kind the
+  // page does not know.
+  await page.evaluate(`Object.defineProperty(document.getElementById('Memo1'), 'value',
+    { configurable: true, get: () => ' '.repeat(Varnelo.longestText + 1) })`);
+  const tooLong = await page.evaluate(kPressForStatus);
+  check('"生成" on a text too long says so', tooLong === kTooLong, tooLong);
+  await screenshot(page, 'too-long');
+  await page.evaluate(`delete document.getElementById('Memo1').value;
+    document.getElementById('Memo1').value = '你好';
+    document.getElementById('RadioButton1').value = 'hex';
+    document.getElementById('RadioButton1').checked = true`);
+  const unknownKind = await page.evaluate(kPressForStatus);
+  check('"生成" with a kind the page does not know says so, not "too long"', unknownKind === kUnknownKind, unknownKind);
+  await screenshot(page, 'unknown-kind');
+  await page.evaluate(`document.getElementById('RadioButton1').value = 'digit'`);
+}
+
+const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.svg': 'image/svg+xml' };
+
+// The site, with the core's .wasm answered with 404 until `heal` is called.
+function startFailingServer(port) {
+  const fs = require('fs');
+  const path = require('path');
+  const state = { broken: true, wasmRequests: 0 };
+  const server = require('http').createServer((request, response) => {
+    const name = new URL(request.url, 'http://host').pathname;
+    const file = path.join(site, name === '/' ? 'index.html' : name);
+    if (name.endsWith('.wasm')) state.wasmRequests += 1;
+    if ((name.endsWith('.wasm') && state.broken) || !file.startsWith(site) || !fs.existsSync(file)) {
+      response.writeHead(404, { 'Content-Type': 'text/plain', 'Cache-Control': 'no-store' });
+      response.end('not found');
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve({
+    state, heal: () => { state.broken = false; }, close: () => server.close(),
+  })));
+}
+
+// A core that cannot be loaded: the page says so in its own words and asks
+// for a reload; the next press loads the core again, and then it works.
+async function testCoreFailure() {
+  const port = await freePort();
+  const server = await startFailingServer(port);
+  const browser = await Browser.start();
+  try {
+    const page = await browser.newPage(360, 740);
+    await page.open(`http://127.0.0.1:${port}/`);
+    const failed = await page.evaluate(kPressForStatus);
+    check('a core that fails to load: the page asks for a reload', failed === kNoCore, failed);
+    await screenshot(page, 'no-core');
+    const refused = await page.evaluate(`Varnelo.generate('a').then(() => 'accepted', (error) => error.reason)`);
+    check('the API says why', refused === 'core', refused);
+    const requestsBefore = server.state.wasmRequests;
+    server.heal();
+    const status = await page.evaluate(kPressForStatus);
+    const { output } = await page.evaluate(kPress);
+    check('the next press loads the core again, and generates', status === '' && /^你\d好\d，\d你\d好\d，\d你\d好\d$/.test(output) &&
+      server.state.wasmRequests > requestsBefore, `${status} ${output}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
 async function main() {
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}/`;
@@ -299,6 +449,9 @@ async function main() {
     await testButton(page);
     await testResponsive(page);
     await testFirstScreen(page);
+    await testRefusals(page);
+    await testSeededThenUnseeded(page, origin);
+    await testCoreFailure();
     await testOffline(page, server, origin);
     const foreign = browser.requests.filter((url) => !url.startsWith(origin) && url !== 'about:blank');
     check(`no request but the page's own (${browser.requests.length} seen)`, foreign.length === 0, foreign.join(' '));
