@@ -711,7 +711,8 @@ void TestSingleInstance::homeKeepsNothingOfTheGuard()
                      : end == QLatin1String("SIGHUP") ? SIGHUP
                                                       : SIGTERM;
         if (end == QLatin1String("SIGKILL")) {
-            Kill(*program);
+            ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
+            QVERIFY(program->waitForFinished(kGenerousMs));
             QVERIFY(QFileInfo::exists(lock));
             program = StartAs(user, copy);
             QVERIFY2(WaitForLock(*program, lock), Ended(*program).constData());
