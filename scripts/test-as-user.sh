@@ -19,6 +19,9 @@ fail() {
 }
 [ "$(id -u)" -eq 0 ] || fail "needs root to add an account; as $(id -un), scripts/test.sh is this run"
 [ -f "$build/CTestTestfile.cmake" ] || fail "no build in $build: run scripts/test.sh $preset first"
+# A private mount namespace needs / to be a mount point, which in a chroot it
+# is not.
+mountpoint -q / || fail "/ is no mount point (a chroot?): the copy of the build cannot be laid over it"
 
 user=varnelo-test-$$
 work=$(mktemp -d /var/tmp/varnelo-as-user.XXXXXX)
