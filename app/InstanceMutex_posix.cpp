@@ -123,14 +123,17 @@ Claim ClaimDirectory(const Directory &parent, const std::string &name, Directory
     }
     struct stat info {};
     if (fstatat(parent.fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        failure = Describe(path, std::strerror(errno));
-        return errno == ENOENT ? Claim::Vanished : Claim::Failed;
+        const int statError = errno;
+        failure = Describe(path, std::strerror(statError));
+        return statError == ENOENT ? Claim::Vanished : Claim::Failed;
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid())
         return Claim::Taken;
     if ((info.st_mode & 07777) != 0700 && fchmodat(parent.fd.Get(), name.c_str(), 0700, 0) != 0) {
-        failure = Describe(path, std::string("cannot make it private: ") + std::strerror(errno));
-        return errno == ENOENT ? Claim::Vanished : Claim::Failed;
+        const int modeError = errno;
+        failure =
+            Describe(path, std::string("cannot make it private: ") + std::strerror(modeError));
+        return modeError == ENOENT ? Claim::Vanished : Claim::Failed;
     }
     Descriptor fd(
         openat(parent.fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
