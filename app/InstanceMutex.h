@@ -26,4 +26,10 @@ struct InstanceClaimResult {
 // Claims the guard named kInstanceMutexName and keeps it until the process ends.
 InstanceClaimResult ClaimInstanceMutex();
 
+// Takes away what the claim made in the user's home directory, where it had
+// no better place (on POSIX without a runtime directory), so that an ended
+// program leaves nothing there. For the end of the program: the lock is
+// released with the process. Safe in a signal handler.
+void ReleaseInstanceMutex();
+
 } // namespace varnelo

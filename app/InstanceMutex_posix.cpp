@@ -9,11 +9,18 @@
 // umask. An account without either holds a name of the abstract socket
 // namespace instead (AbstractSocketGuard.h): a directory under /tmp would be
 // at the mercy of other users, who can take any name there first.
+//
+// What the guard made in the home directory it takes away again when the
+// program ends (ReleaseInstanceMutex), so that the home keeps nothing of it. Its
+// holder unlinks the lock file while it still holds the lock; a contender that
+// locked a file which is no longer at the path, or found the directory gone,
+// starts again, so that two starts never hold two different files.
 #include "app/InstanceMutex.h"
 
 #include "app/AbstractSocketGuard.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -29,6 +36,21 @@ namespace {
 
 // The descriptor that holds the lock; never closed, released by the kernel at exit.
 int InstanceMutex = -1;
+
+// How often a claim starts again when the file or directory it found was
+// taken away by an instance that ended meanwhile.
+constexpr int kAttempts = 100;
+
+// What the guard made in the home directory, for ReleaseInstanceMutex: plain
+// descriptors and names, so that a signal handler can take it away.
+struct MadeInHome {
+    int cache = -1;  // ~/.cache
+    int folder = -1; // ~/.cache/xxxxxxxxxxx-<host>
+    int home = -1;   // the home, when the guard made ~/.cache; else -1
+    char folderName[300] = {};
+};
+MadeInHome madeInHome;
+volatile std::sig_atomic_t released = 0;
 
 class Descriptor {
 public:
@@ -47,15 +69,21 @@ public:
     }
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
 };
 
-// An open directory and its name, for messages.
+// An open directory and its name, for messages; for the one in the home, the
+// home and ~/.cache too, and whether the guard made ~/.cache.
 struct Directory {
+    Directory() = default;
+    Directory(Descriptor opened, std::string name) : fd(std::move(opened)), path(std::move(name)) {}
     Descriptor fd;
     std::string path;
+    Descriptor home, cache;
+    bool madeCache = false;
 };
 
 std::string Describe(const std::string &path, const std::string &problem)
@@ -77,7 +105,8 @@ std::optional<Directory> ExistingPrivateDirectory(const std::string &path)
     return Directory{std::move(fd), path};
 }
 
-enum class Claim { Ours, Taken, Failed };
+// Vanished: an instance that ended took the directory away in between.
+enum class Claim { Ours, Taken, Failed, Vanished };
 
 // name in parent as a directory of this user's with mode 0700: made if it is
 // missing, its mode set if it is ours (a umask may have narrowed it when it was
@@ -94,17 +123,22 @@ Claim ClaimDirectory(const Directory &parent, const std::string &name, Directory
     }
     struct stat info {};
     if (fstatat(parent.fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        failure = Describe(path, std::strerror(errno));
-        return Claim::Failed;
+        const int statError = errno;
+        failure = Describe(path, std::strerror(statError));
+        return statError == ENOENT ? Claim::Vanished : Claim::Failed;
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid())
         return Claim::Taken;
     if ((info.st_mode & 07777) != 0700 && fchmodat(parent.fd.Get(), name.c_str(), 0700, 0) != 0) {
-        failure = Describe(path, std::string("cannot make it private: ") + std::strerror(errno));
-        return Claim::Failed;
+        const int modeError = errno;
+        failure =
+            Describe(path, std::string("cannot make it private: ") + std::strerror(modeError));
+        return modeError == ENOENT ? Claim::Vanished : Claim::Failed;
     }
     Descriptor fd(
         openat(parent.fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen() && errno == ENOENT)
+        return Claim::Vanished;
     if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) {
         failure = Describe(path, std::strerror(errno));
         return Claim::Failed;
@@ -160,9 +194,15 @@ std::optional<Directory> HomeDirectory()
         return std::nullopt;
     Directory directory;
     std::string ignored;
-    if (ClaimDirectory(cache, std::string(kInstanceMutexName) + "-" + HostName(), directory,
-                       ignored) != Claim::Ours)
+    Claim claim = Claim::Vanished;
+    for (int attempt = 0; claim == Claim::Vanished && attempt <= kAttempts; ++attempt)
+        claim = ClaimDirectory(cache, std::string(kInstanceMutexName) + "-" + HostName(), directory,
+                               ignored);
+    if (claim != Claim::Ours)
         return std::nullopt;
+    directory.home = std::move(home.fd);
+    directory.cache = std::move(cache.fd);
+    directory.madeCache = made;
     return directory;
 }
 
@@ -179,51 +219,121 @@ std::optional<Directory> PrivateDirectory()
     return HomeDirectory();
 }
 
-} // namespace
-
-InstanceClaimResult ClaimInstanceMutex()
+// The lock in directory; none when the file or the directory was taken away by
+// an instance that ended meanwhile, so that the claim starts again.
+std::optional<InstanceClaimResult> ClaimLockFile(const Directory &directory)
 {
-    const std::optional<Directory> directory = PrivateDirectory();
-    if (!directory)
-        return ClaimAbstractSocketName(
-            std::string(kInstanceMutexName) + "-" + std::to_string(geteuid()), InstanceMutex);
-    const std::string path = directory->path + "/" + kInstanceMutexName;
+    const std::string path = directory.path + "/" + kInstanceMutexName;
 
     // O_NONBLOCK so that a FIFO planted at the path cannot make the open hang;
     // read-only, as flock needs no more, so that a file a umask left without
     // write permission still opens.
-    const int fd = openat(directory->fd.Get(), kInstanceMutexName,
+    const int fd = openat(directory.fd.Get(), kInstanceMutexName,
                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
         const int openError = errno;
+        if (openError == ENOENT)
+            return std::nullopt;
         const char *problem = openError == ELOOP ? "is a symbolic link" : std::strerror(openError);
-        return {InstanceClaim::Failed, Describe(path, problem)};
+        return InstanceClaimResult{InstanceClaim::Failed, Describe(path, problem)};
     }
 
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
         const bool isDirectory = S_ISDIR(info.st_mode);
         close(fd);
-        return {InstanceClaim::Failed,
-                Describe(path,
-                         isDirectory ? "is a directory" : "not a regular file owned by this user")};
+        return InstanceClaimResult{InstanceClaim::Failed,
+                                   Describe(path, isDirectory
+                                                      ? "is a directory"
+                                                      : "not a regular file owned by this user")};
     }
     // The next start must be able to open it.
     if ((info.st_mode & 0777) != 0600 && fchmod(fd, 0600) != 0) {
         const int modeError = errno;
         close(fd);
-        return {InstanceClaim::Failed,
-                Describe(path, std::string("cannot make it 0600: ") + std::strerror(modeError))};
+        return InstanceClaimResult{
+            InstanceClaim::Failed,
+            Describe(path, std::string("cannot make it 0600: ") + std::strerror(modeError))};
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
         close(fd);
         if (lockError == EWOULDBLOCK)
-            return {InstanceClaim::HeldElsewhere, {}};
-        return {InstanceClaim::Failed, Describe(path, std::strerror(lockError))};
+            return InstanceClaimResult{InstanceClaim::HeldElsewhere, {}};
+        return InstanceClaimResult{InstanceClaim::Failed, Describe(path, std::strerror(lockError))};
+    }
+    // A holder that ended unlinked the file before it let go: a lock on a file
+    // no longer at the path guards nothing.
+    struct stat atPath {};
+    if (fstatat(directory.fd.Get(), kInstanceMutexName, &atPath, AT_SYMLINK_NOFOLLOW) != 0 ||
+        atPath.st_dev != info.st_dev || atPath.st_ino != info.st_ino) {
+        close(fd);
+        return std::nullopt;
     }
     InstanceMutex = fd;
-    return {InstanceClaim::Acquired, {}};
+    return InstanceClaimResult{InstanceClaim::Acquired, {}};
+}
+
+// Keeps what ReleaseInstanceMutex needs to take the directory in the home
+// away, and has the signals that end a program by default take it away first.
+void RememberMadeInHome(Directory &directory)
+{
+    madeInHome.folder = directory.fd.Release();
+    madeInHome.cache = directory.cache.Release();
+    if (directory.madeCache)
+        madeInHome.home = directory.home.Release();
+    const std::string name = directory.path.substr(directory.path.rfind('/') + 1);
+    name.copy(madeInHome.folderName, sizeof madeInHome.folderName - 1);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        // A signal ignored from the start (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            continue;
+        action = {};
+        action.sa_handler = [](int caught) {
+            ReleaseInstanceMutex();
+            // The default action is back (SA_RESETHAND): the signal, no longer
+            // blocked once this returns, ends the program as it would have.
+            raise(caught);
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace
+
+InstanceClaimResult ClaimInstanceMutex()
+{
+    std::string path;
+    for (int attempt = 0; attempt <= kAttempts; ++attempt) {
+        std::optional<Directory> directory = PrivateDirectory();
+        if (!directory)
+            return ClaimAbstractSocketName(
+                std::string(kInstanceMutexName) + "-" + std::to_string(geteuid()), InstanceMutex);
+        path = directory->path + "/" + kInstanceMutexName;
+        if (std::optional<InstanceClaimResult> result = ClaimLockFile(*directory)) {
+            if (result->claim == InstanceClaim::Acquired && directory->cache.IsOpen())
+                RememberMadeInHome(*directory);
+            return *result;
+        }
+    }
+    return {InstanceClaim::Failed,
+            Describe(path, "taken away again and again by instances that ended")};
+}
+
+void ReleaseInstanceMutex()
+{
+    if (madeInHome.folder < 0 || released)
+        return;
+    released = 1;
+    // Unlinked while the lock is still held: see the top of this file.
+    unlinkat(madeInHome.folder, kInstanceMutexName, 0);
+    // Each only when empty: anything else there is not the guard's.
+    unlinkat(madeInHome.cache, madeInHome.folderName, AT_REMOVEDIR);
+    if (madeInHome.home >= 0)
+        unlinkat(madeInHome.home, ".cache", AT_REMOVEDIR);
 }
 
 } // namespace varnelo

@@ -32,4 +32,7 @@ InstanceClaimResult ClaimInstanceMutex()
     return {InstanceClaim::Acquired, {}};
 }
 
+// The mutex leaves nothing behind on disk.
+void ReleaseInstanceMutex() {}
+
 } // namespace varnelo

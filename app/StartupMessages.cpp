@@ -1,5 +1,7 @@
 #include "app/StartupMessages.h"
 
+#include "app/InstanceMutex.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -30,11 +32,20 @@ void StartupHandler(QtMsgType type, const QMessageLogContext &context, const QSt
             {type, context.file, context.function, context.category, context.line, message});
         return;
     }
-    // The first complaint names the cause.
-    const QString cause =
-        (held.isEmpty() ? message : held.first().message).section(QLatin1Char('\n'), 0, 0);
-    std::fprintf(stderr, "varnelo: cannot open the display: %s\n", qUtf8Printable(cause));
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        // The toolkit would name an empty display: say what is missing instead.
+        std::fputs("varnelo: no display is set (DISPLAY and WAYLAND_DISPLAY are empty); start it "
+                   "in a desktop session, or on a virtual screen: xvfb-run -a varnelo\n",
+                   stderr);
+    } else {
+        // The first complaint names the cause.
+        const QString cause = (held.isEmpty() ? message : held.first().message)
+                                  .section(QLatin1Char('\n'), 0, 0)
+                                  .trimmed();
+        std::fprintf(stderr, "varnelo: cannot open the display: %s\n", qUtf8Printable(cause));
+    }
     std::fflush(stderr);
+    varnelo::ReleaseInstanceMutex(); // _Exit runs no clean-up of its own
     std::_Exit(1);
 }
 

@@ -60,6 +60,7 @@ int main(int, char *argv[])
     TForm1 form;
     form.show();
     QApplication::exec();
+    varnelo::ReleaseInstanceMutex();
 
     SoftName.clear();
     SoftCode.clear();

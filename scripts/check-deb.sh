@@ -17,7 +17,7 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || fail "needs root for debootstrap, chroot and mount"
-scripts/setup.sh
+scripts/setup.sh deb
 if [ $# -gt 0 ]; then
   deb=$(realpath "$1")
 else

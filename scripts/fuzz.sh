@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 # One name a target of tests/fuzz/CMakeLists.txt.
 targets=(cli interleave keep_lines arguments textbox textbox_controller)
-scripts/setup.sh
+scripts/setup.sh fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 share=$((seconds / ${#targets[@]}))

@@ -3,7 +3,7 @@
 # installer, in build/windows/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh windows
 scripts/build.sh windows
 cd build/windows
 cpack -G "ZIP;NSIS64"

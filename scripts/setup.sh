@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs what Varnelo needs from Debian's packages, by group:
+# Installs what Varnelo needs from Debian's packages, by group; several groups
+# may be named at once:
 #   scripts/setup.sh run       building and running the program
 #   scripts/setup.sh package   that, and making the Debian package (scripts/package.sh)
-#   scripts/setup.sh [test]    all of it, and what the tests, the benchmarks, the
-#                              Windows edition and the package checks need (the default)
+#   scripts/setup.sh [test]    that, and what the debug, release and sanitizer
+#                              builds' tests need (the default; scripts/test.sh)
+#   scripts/setup.sh web       that, and the web edition (scripts/test.sh web)
+#   scripts/setup.sh windows   that, and the Windows edition (scripts/test.sh windows)
+#   scripts/setup.sh fuzz      that, and clang for scripts/fuzz.sh
+#   scripts/setup.sh deb       that, and the package checks (scripts/check-deb.sh)
+#   scripts/setup.sh format    clang-format (scripts/check-format.sh)
+#   scripts/setup.sh all       every group, and the tools of the benchmarks' scripts
 #   scripts/setup.sh remove    removes again what these installed (see below)
 # Idempotent: when every package is present it only asks dpkg and returns. While
-# apt works it prints a line for every tenth of the download and of the installation.
+# apt works it prints a line for every tenth of the download, the installation
+# or the removal; apt's own output goes to build/setup.log.
 # Every package it installs, with what apt pulls in for it, is written down in
 # /var/lib/varnelo-setup/installed; "remove" purges those of them that nothing
 # else on the machine depends on (what only suggests or recommends one does not
 # keep it), and never a package that was there before.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 record=/var/lib/varnelo-setup/installed
+log=$PWD/build/setup.log
 
 as_root=()
 need_root() {
@@ -25,6 +35,9 @@ need_root() {
     fi
   fi
 }
+# sudo drops the environment: the variable goes on apt's command line, so that
+# no package stops to ask a question that nobody sees.
+apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
 
 run=(
   build-essential cmake ninja-build
@@ -37,62 +50,128 @@ package=(
   help2man file
 )
 test=(
-  pkg-config git
-  libjpeg-turbo-progs qrencode
   libbenchmark-dev doctest-dev
-  clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool
   dbus-daemon dbus-bin at-spi2-core # a session bus and an accessibility bus for the screen-reader test
+  util-linux procps # setpriv and pgrep for the tests that start the program
+)
+web=(
+  emscripten node-acorn chromium node-ws # the core as WebAssembly, the page's test
+  imagemagick                            # the page's icons
+)
+windows=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
   locales # the installer test makes a Chinese locale for Wine
+)
+fuzz=(
+  clang libclang-rt-14-dev
+)
+deb=(
   desktop-file-utils appstream lintian debootstrap
-  util-linux procps perl time
-  emscripten node-acorn chromium node-ws # the web edition: its core as WebAssembly, its tests
+)
+format=(
+  clang-format
+)
+bench=(
+  perl time git # bench/cli_throughput.sh
+  pkg-config libjpeg-turbo-progs qrencode # remaking the pictures (resources/README.md)
 )
 
-case ${1:-test} in
-  run) packages=("${run[@]}") ;;
-  package) packages=("${run[@]}" "${package[@]}") ;;
-  test) packages=("${run[@]}" "${package[@]}" "${test[@]}") ;;
-  remove)
-    recorded=()
-    if [ -f "$record" ]; then
-      while read -r p; do
-        status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-        [ "$status" != installed ] || recorded+=("$p")
-      done < <(sort -u "$record")
-    fi
-    if [ ${#recorded[@]} -eq 0 ]; then
-      echo "setup: nothing to remove: no package installed by this script is left" >&2
-      exit 0
-    fi
-    need_root "no sudo to remove packages"
-    export DEBIAN_FRONTEND=noninteractive
-    # What apt would take away once these are no longer wanted, the packages
-    # that merely suggest or recommend them not counting.
-    "${as_root[@]}" apt-mark auto "${recorded[@]}" >/dev/null
-    unneeded=$(apt-get -s -o APT::AutoRemove::RecommendsImportant=false \
-      -o APT::AutoRemove::SuggestsImportant=false autoremove | awk '$1 == "Remv" { print $2 }')
-    targets=$(LC_ALL=C comm -12 <(printf '%s\n' "${recorded[@]}" | LC_ALL=C sort) \
-      <(LC_ALL=C sort <<<"$unneeded"))
-    if [ -n "$targets" ]; then
-      # shellcheck disable=SC2086 # one package name a word
-      "${as_root[@]}" apt-get purge -y -q $targets
-    fi
-    kept=$(LC_ALL=C comm -23 <(printf '%s\n' "${recorded[@]}" | LC_ALL=C sort) <(printf '%s\n' "$targets"))
-    [ -z "$kept" ] || echo "setup: kept, since other packages depend on them:" $kept >&2
-    "${as_root[@]}" rm -rf "$(dirname "$record")"
-    echo "setup: removed" >&2
+started=$SECONDS
+failed() {
+  tail -n 30 "$log" >&2
+  echo "setup: apt-get failed; its whole output is in $log" >&2
+  exit 1
+}
+
+# apt's status lines (APT::Status-Fd) give the progress of the whole download
+# (by bytes) and of the whole installation or removal; one line is printed per
+# tenth, the rest of apt's and dpkg's output goes to the log.
+progress() { # progress WORD-FOR-DPKG'S-WORK
+  awk -v logfile="$log" -v work="$1" '
+    /^(dl|pm)status:/ {
+      split($0, field, ":")
+      step = field[1] == "dlstatus" ? "downloading" : work
+      percent = int(field[3])
+      if (step != shown || int(percent / 10) > tenth) {
+        description = $0
+        sub(/^[^:]*:[^:]*:[^:]*:/, "", description)
+        printf "setup: %-11s %3d %%  %s\n", step, percent, description
+        fflush()
+        shown = step
+        tenth = int(percent / 10)
+      }
+      next
+    }
+    { print >> logfile; fflush(logfile) }'
+}
+
+remove() {
+  local recorded=() p status unneeded targets kept
+  if [ -f "$record" ]; then
+    while read -r p; do
+      status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+      [ "$status" != installed ] || recorded+=("$p")
+    done < <(sort -u "$record")
+  fi
+  if [ ${#recorded[@]} -eq 0 ]; then
+    echo "setup: nothing to remove: no package installed by this script is left" >&2
     exit 0
-    ;;
-  *)
-    echo "usage: scripts/setup.sh [run|package|test|remove]" >&2
-    exit 2
-    ;;
-esac
+  fi
+  need_root "no sudo to remove packages"
+  echo "setup: finding which of the ${#recorded[@]} packages it installed nothing else needs" >&2
+  mkdir -p "$(dirname "$log")"
+  : >"$log"
+  # What apt would take away once these are no longer wanted, the packages
+  # that merely suggest or recommend them not counting.
+  "${as_root[@]}" apt-mark auto "${recorded[@]}" >>"$log" 2>&1 || failed
+  unneeded=$(apt-get -s -o APT::AutoRemove::RecommendsImportant=false \
+    -o APT::AutoRemove::SuggestsImportant=false autoremove 2>>"$log" |
+    awk '$1 == "Remv" { print $2 }')
+  targets=$(LC_ALL=C comm -12 <(printf '%s\n' "${recorded[@]}" | LC_ALL=C sort) \
+    <(LC_ALL=C sort <<<"$unneeded"))
+  if [ -n "$targets" ]; then
+    echo "setup: removing $(wc -l <<<"$targets") packages" >&2
+    # shellcheck disable=SC2086 # one package name a word
+    apt_get purge -y -q -o APT::Status-Fd=1 $targets 2>>"$log" | progress removing >&2 ||
+      failed
+  fi
+  kept=$(LC_ALL=C comm -23 <(printf '%s\n' "${recorded[@]}" | LC_ALL=C sort) <(printf '%s\n' "$targets"))
+  # shellcheck disable=SC2086 # the names on one line
+  [ -z "$kept" ] || echo "setup: kept, since other packages depend on them:" $kept >&2
+  "${as_root[@]}" rm -rf "$(dirname "$record")"
+  echo "setup: removed in $((SECONDS - started)) s; apt's output is in $log" >&2
+}
+
+packages=()
+for group in "${@:-test}"; do
+  case $group in
+    run) packages+=("${run[@]}") ;;
+    package) packages+=("${run[@]}" "${package[@]}") ;;
+    test) packages+=("${run[@]}" "${package[@]}" "${test[@]}") ;;
+    web | windows | fuzz | deb)
+      declare -n extra=$group
+      packages+=("${run[@]}" "${package[@]}" "${test[@]}" "${extra[@]}")
+      unset -n extra
+      ;;
+    format) packages+=("${format[@]}") ;;
+    all)
+      packages+=("${run[@]}" "${package[@]}" "${test[@]}" "${web[@]}" "${windows[@]}" "${fuzz[@]}"
+        "${deb[@]}" "${format[@]}" "${bench[@]}")
+      ;;
+    remove)
+      remove
+      exit 0
+      ;;
+    *)
+      echo "usage: scripts/setup.sh [run|package|test|web|windows|fuzz|deb|format|all|remove]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | LC_ALL=C sort -u); do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
   [ "$status" = installed ] || missing+=("$p")
 done
@@ -100,40 +179,11 @@ done
 
 need_root "missing packages (${missing[*]}) and no sudo to install them"
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-failed() {
-  tail -n 30 "$log" >&2
-  echo "setup: apt-get failed" >&2
-  exit 1
-}
-
-# apt's status lines (APT::Status-Fd) give the progress of the whole download
-# (by bytes) and of the whole installation; one line is printed per tenth, the
-# rest of apt's and dpkg's chatter is kept for the error message.
-progress() {
-  awk -v logfile="$log" '
-    /^(dl|pm)status:/ {
-      split($0, field, ":")
-      step = field[1] == "dlstatus" ? "downloading" : "installing "
-      percent = int(field[3])
-      if (step != shown || int(percent / 10) > tenth) {
-        description = $0
-        sub(/^[^:]*:[^:]*:[^:]*:/, "", description)
-        printf "setup: %s %3d %%  %s\n", step, percent, description
-        fflush()
-        shown = step
-        tenth = int(percent / 10)
-      }
-      next
-    }
-    { print >> logfile }'
-}
-
 echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}" >&2
 echo "setup: reading Debian's package lists" >&2
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq >"$log" 2>&1 || failed
+mkdir -p "$(dirname "$log")"
+: >"$log"
+apt_get update -q >>"$log" 2>&1 || failed
 # The installed packages as apt names them: a foreign architecture's with it.
 installed() {
   dpkg-query -W -f='${db:Status-Status} ${Package} ${Architecture}\n' |
@@ -141,8 +191,9 @@ installed() {
       print ($3 == native || $3 == "all") ? $2 : $2 ":" $3 }' | LC_ALL=C sort
 }
 before=$(installed)
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=1 \
-  "${missing[@]}" 2>>"$log" | progress >&2 || failed
+apt_get install -y -q --no-install-recommends -o APT::Status-Fd=1 "${missing[@]}" 2>>"$log" |
+  progress installing >&2 || failed
 "${as_root[@]}" mkdir -p "$(dirname "$record")"
 LC_ALL=C comm -13 <(cat <<<"$before") <(installed) | "${as_root[@]}" tee -a "$record" >/dev/null
-echo "setup: done" >&2
+grep -E '^(Need to get|After this operation)' "$log" | sed 's/^/setup: /' >&2 || true
+echo "setup: done in $((SECONDS - started)) s; apt's output is in $log" >&2

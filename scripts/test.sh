@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds with warnings as errors and runs every test.
+# Sets up what a build's tests need, builds with warnings as errors and runs
+# its tests.
 # Usage: scripts/test.sh [preset]   (debug by default; asan for the sanitizer
 # build; release for the optimised vector paths; windows for the MinGW-w64
 # build, whose tests run under Wine; web for the web edition, built into
-# build/web and tested in headless Chromium)
+# build/web and tested in headless Chromium). Each sets up only what it needs:
+# the default none of the web's or the Windows edition's tools. .ci/run runs
+# them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
-scripts/setup.sh
+case $preset in
+  web | windows) scripts/setup.sh "$preset" ;;
+  *) scripts/setup.sh test ;;
+esac
 if [ "$preset" = web ]; then
   # The page against the debug build's varnelo-cli, byte for byte.
   scripts/build-web.sh

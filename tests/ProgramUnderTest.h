@@ -100,9 +100,14 @@ inline QByteArray Ended(QProcess &process)
         .toLocal8Bit();
 }
 
+// Ends the program as a user's kill does (SIGTERM, after which nothing of its
+// guard is left in a home), and outright if it is still there.
 inline void Kill(QProcess &process)
 {
-    if (process.state() != QProcess::NotRunning) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(kGenerousMs)) {
         process.kill();
         process.waitForFinished(kGenerousMs);
     }

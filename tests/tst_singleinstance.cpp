@@ -3,6 +3,7 @@
 #include "tests/ProgramUnderTest.h"
 #include "version/Version.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -179,12 +180,21 @@ struct SharedCopy {
     }
 };
 
-// The program as user uid, shown offscreen, without a runtime directory;
-// with umask first when it is not empty.
-std::unique_ptr<QProcess> StartAs(uid_t uid, const SharedCopy &copy, const QString &umask = {})
+enum class Screen { Offscreen, None };
+
+// The program as user uid, shown offscreen (or on X with no display set),
+// without a runtime directory; with umask first when it is not empty.
+std::unique_ptr<QProcess> StartAs(uid_t uid, const SharedCopy &copy, const QString &umask = {},
+                                  Screen screen = Screen::Offscreen)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (screen == Screen::Offscreen) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
     environment.insert(QStringLiteral("HOME"), copy.dir.path());
     QStringList arguments{QStringLiteral("--reuid=%1").arg(uid),
                           QStringLiteral("--regid=%1").arg(uid), QStringLiteral("--clear-groups")};
@@ -238,6 +248,36 @@ private:
     bool added_ = false;
     uid_t uid_ = 0;
 };
+
+// The guard's directory in a home: ~/.cache/xxxxxxxxxxx-<host>, the host
+// name's unusual characters made '_'.
+QString GuardDirectory(const QString &home)
+{
+    QString host = QSysInfo::machineHostName();
+    for (QChar &character : host)
+        if (!(character.isLetterOrNumber() && character.unicode() < 0x80) &&
+            character != QLatin1Char('-') && character != QLatin1Char('.') &&
+            character != QLatin1Char('_'))
+            character = QLatin1Char('_');
+    return home + QStringLiteral("/.cache/%1-%2").arg(kLockName, host);
+}
+
+// Every path below folder, with its owner and mode, sorted.
+QStringList Tree(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo info(walk.next());
+        entries << QStringLiteral("%1 %2 %3")
+                       .arg(info.filePath().mid(folder.size()))
+                       .arg(info.ownerId())
+                       .arg(static_cast<int>(info.permissions()), 0, 16);
+    }
+    entries.sort();
+    return entries;
+}
 
 // A user id with no account (so no home directory) whose guard's first name
 // nobody holds yet; from this process's id, so that runs side by side differ.
@@ -304,8 +344,11 @@ private slots:
     void restrictiveUmask_data();
     void restrictiveUmask();
     void lockModeCannotBeSet();
+    void homeKeepsNothingOfTheGuard_data();
+    void homeKeepsNothingOfTheGuard();
     void sessionIsTheRuntimeDirectory_data();
     void sessionIsTheRuntimeDirectory();
+    void noDisplayEndsWithOneLine_data();
     void noDisplayEndsWithOneLine();
     void windowManagerHints();
 };
@@ -436,7 +479,11 @@ void TestSingleInstance::missingRuntimeDirFindsTheSessionLock()
     const QString session = QStringLiteral("/run/user/%1").arg(geteuid());
     const RemovedAtEnd created(IfAbsent(session));
     if (!created.path.isEmpty()) {
-        QVERIFY(QDir().mkpath(session));
+        // Without a login session (a container, a chroot, ssh without logind)
+        // the folder is missing, and only root may make it in /run/user.
+        if (!QDir().mkpath(session))
+            QSKIP(qPrintable(session + QStringLiteral(" is missing (no login session) and this "
+                                                      "user cannot make it: needs root")));
         chmod(session.toLocal8Bit().constData(), 0700);
     }
     auto first = Start(session);
@@ -550,13 +597,7 @@ void TestSingleInstance::restrictiveUmask()
     const ThrowawayAccount account;
     QVERIFY(account.Added());
     const uid_t user = account.Uid();
-    QString host = QSysInfo::machineHostName();
-    for (QChar &character : host)
-        if (!(character.isLetterOrNumber() && character.unicode() < 0x80) &&
-            character != QLatin1Char('-') && character != QLatin1Char('.') &&
-            character != QLatin1Char('_'))
-            character = QLatin1Char('_');
-    const QString directory = account.Home() + QStringLiteral("/.cache/%1-%2").arg(kLockName, host);
+    const QString directory = GuardDirectory(account.Home());
     const QString lock = directory + QLatin1Char('/') + kLockName;
     const QByteArray directoryBytes = directory.toLocal8Bit();
     const QByteArray lockBytes = lock.toLocal8Bit();
@@ -618,6 +659,80 @@ void TestSingleInstance::lockModeCannotBeSet()
     QVERIFY2(message.contains(runtime.lockPath() + QStringLiteral(": cannot make it 0600: ")),
              qPrintable(message));
     QCOMPARE(MainWindows(program->processId()).size(), 0);
+}
+
+void TestSingleInstance::homeKeepsNothingOfTheGuard_data()
+{
+    QTest::addColumn<QString>("end");      // how the program ends
+    QTest::addColumn<bool>("cacheBefore"); // whether ~/.cache held a file before
+    QTest::newRow("SIGTERM, no ~/.cache before") << "SIGTERM" << false;
+    QTest::newRow("SIGTERM, ~/.cache before") << "SIGTERM" << true;
+    QTest::newRow("SIGINT (Ctrl+C)") << "SIGINT" << false;
+    QTest::newRow("SIGHUP (the terminal closed)") << "SIGHUP" << false;
+    QTest::newRow("no display") << "no display" << false;
+    QTest::newRow("SIGKILL leaves it to the next start") << "SIGKILL" << false;
+}
+
+// Without a runtime directory the guard is a directory in the home (a chroot,
+// a container, ssh without a login manager). Once the program has ended, as a
+// user ends it, the home holds what it held before; ~/.cache stays if it was
+// there. After SIGKILL, which nothing can catch, the next start takes the
+// directory over and removes it when it ends (~/.cache stays). The user is a throwaway account.
+void TestSingleInstance::homeKeepsNothingOfTheGuard()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, cacheBefore);
+    if (geteuid() != 0)
+        QSKIP("needs root to add an account");
+    const SharedCopy copy;
+    const ThrowawayAccount account;
+    QVERIFY(account.Added());
+    const uid_t user = account.Uid();
+    if (cacheBefore) {
+        const QString cache = account.Home() + QStringLiteral("/.cache");
+        QVERIFY(QDir().mkdir(cache));
+        QFile other(cache + QStringLiteral("/other"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QCOMPARE(chown(cache.toLocal8Bit().constData(), user, kNobody), 0);
+        QCOMPARE(chown(other.fileName().toLocal8Bit().constData(), user, kNobody), 0);
+    }
+    const QStringList before = Tree(account.Home());
+    const QString lock = GuardDirectory(account.Home()) + QLatin1Char('/') + kLockName;
+
+    if (end == QLatin1String("no display")) {
+        auto program = StartAs(user, copy, {}, Screen::None);
+        QVERIFY(program->waitForFinished(kGenerousMs));
+        QCOMPARE(program->exitCode(), 1);
+    } else {
+        auto program = StartAs(user, copy);
+        QVERIFY2(WaitForLock(*program, lock), Ended(*program).constData());
+        int caught = end == QLatin1String("SIGINT")   ? SIGINT
+                     : end == QLatin1String("SIGHUP") ? SIGHUP
+                                                      : SIGTERM;
+        if (end == QLatin1String("SIGKILL")) {
+            ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
+            QVERIFY(program->waitForFinished(kGenerousMs));
+            QVERIFY(QFileInfo::exists(lock));
+            program = StartAs(user, copy);
+            QVERIFY2(WaitForLock(*program, lock), Ended(*program).constData());
+        }
+        // This test's own disposition is the program's: a test started in the
+        // background would otherwise hand it an ignored SIGINT.
+        std::signal(caught, SIG_DFL);
+        QCOMPARE(::kill(static_cast<pid_t>(program->processId()), caught), 0);
+        QVERIFY(program->waitForFinished(kGenerousMs));
+        QCOMPARE(program->exitStatus(), QProcess::CrashExit);
+    }
+    QStringList after = Tree(account.Home());
+    if (end == QLatin1String("SIGKILL")) {
+        // The ~/.cache that the killed start made stays, empty: the next start
+        // cannot tell it from one the user made.
+        QVERIFY(QDir(account.Home() + QStringLiteral("/.cache")).isEmpty());
+        after.removeIf(
+            [](const QString &entry) { return entry.startsWith(QStringLiteral("/.cache ")); });
+    }
+    QCOMPARE(after, before);
 }
 
 void TestSingleInstance::sessionIsTheRuntimeDirectory_data()
@@ -692,20 +807,43 @@ void TestSingleInstance::sessionIsTheRuntimeDirectory()
     Kill(*one);
 }
 
+void TestSingleInstance::noDisplayEndsWithOneLine_data()
+{
+    QTest::addColumn<QString>("display"); // DISPLAY, or "unset"
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no DISPLAY") << "unset"
+                                << "varnelo: no display is set (DISPLAY and WAYLAND_DISPLAY are "
+                                   "empty); start it in a desktop session, or on a virtual "
+                                   "screen: xvfb-run -a varnelo\n";
+    QTest::newRow("an empty DISPLAY") << ""
+                                      << "varnelo: no display is set (DISPLAY and "
+                                         "WAYLAND_DISPLAY are empty); start it in a desktop "
+                                         "session, or on a virtual screen: xvfb-run -a varnelo\n";
+    QTest::newRow("a display nobody serves")
+        << ":4093"
+        << "varnelo: cannot open the display: could not connect to display :4093\n";
+}
+
+// Without a display: one line that says what is wrong, exit status 1.
 void TestSingleInstance::noDisplayEndsWithOneLine()
 {
+    QFETCH(QString, display);
+    QFETCH(QString, said);
+    if (display.startsWith(QLatin1Char(':')) &&
+        QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1)))
+        QSKIP("an X server serves the display this test takes for unserved");
     RuntimeDir runtime;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (display != QLatin1String("unset"))
+        environment.insert(QStringLiteral("DISPLAY"), display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     auto program = Start(runtime.path(), environment);
     QVERIFY(program->waitForFinished(kGenerousMs));
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 1);
-    const QByteArray message = program->readAllStandardError();
-    QCOMPARE(message.count('\n'), 1);
-    QVERIFY(message.startsWith("varnelo: "));
+    QCOMPARE(QString::fromUtf8(program->readAllStandardError()), said);
 }
 
 // Fixed size and no maximise button, as the window manager sees them.

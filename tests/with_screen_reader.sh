@@ -12,7 +12,15 @@ if [ "${1-}" != --on-the-bus ]; then
   for tool in xvfb-run dbus-run-session dbus-send; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing"
   done
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$0" --on-the-bus "$@"
+  # The buses and dconf keep their files in a folder of this run, not in the
+  # home (~/.cache/at-spi, ~/.config/dconf when there is no runtime folder).
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  status=0
+  XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache \
+    xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- "$0" --on-the-bus "$@" ||
+    status=$?
+  exit $status
 fi
 shift
 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

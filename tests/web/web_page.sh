@@ -12,8 +12,8 @@ skip() {
 }
 [ -n "$site" ] && [ -f "$site/index.html" ] || skip "no web site built (scripts/test.sh web builds and tests one)"
 for tool in chromium node python3; do
-  command -v "$tool" >/dev/null || skip "no $tool (scripts/setup.sh installs it)"
+  command -v "$tool" >/dev/null || skip "no $tool (scripts/setup.sh web installs it)"
 done
-[ -d /usr/share/nodejs/ws ] || skip "no node-ws (scripts/setup.sh installs it)"
+[ -d /usr/share/nodejs/ws ] || skip "no node-ws (scripts/setup.sh web installs it)"
 export NODE_PATH=/usr/share/nodejs
 exec node "$(dirname "$0")/web_page_test.js" "$cli" "$site"
