@@ -299,7 +299,7 @@ TEST_CASE("a run of a million characters")
          kRun + 1,
          {kRun, kRun + 4, WordKind::Other}},
         {"combining marks after a letter",
-         u"a" + Repeat(u"\u0301", kRun),
+         Repeat(u"\u0301", kRun).insert(0, 1, u'a'),
          middle,
          {chunk, chunk + span, WordKind::Other}},
     };
