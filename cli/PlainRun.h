@@ -22,19 +22,27 @@ struct PlainRunInput {
 };
 
 struct PlainRunResult {
-    std::size_t read = 0;    // whole characters, each followed by its filler in the output
+    std::size_t read = 0;    // whole characters, each followed by its filler in the output,
+                             // and line breaks dropped between them
     std::size_t written = 0; // at most 2 * read
     std::size_t fillers = 0; // fillers used: one per character read
 };
+
+// The fillers a run needs at hand to go on: at most one per input byte of a
+// block it looks at.
+inline constexpr std::size_t kPlainRunFillers = 32;
 
 // True if this processor has the vector path (x86-64 with AVX2).
 bool HasPlainRuns();
 
 // Interleaves characters that join nothing from the start of `input` on, for
 // as long as the character after each is one too (so that nothing later can
-// join it), at least 32 bytes of input remain, and 8 fillers are left. With
-// code points, every character but a line break qualifies. Writes 16 bytes
-// at a time: out must have room for 2 * input.size bytes.
-PlainRunResult InterleavePlainRun(const PlainRunInput &input, std::uint8_t *out, TTextUnit unit);
+// join it), at least 32 bytes of input remain, and kPlainRunFillers fillers
+// are left. With code points, every character but a line break qualifies.
+// With dropLineBreaks, CRs and LFs between two such characters are read and
+// dropped. Writes 16 bytes at a time: out must have room for 2 * input.size
+// bytes.
+PlainRunResult InterleavePlainRun(const PlainRunInput &input, std::uint8_t *out, TTextUnit unit,
+                                  bool dropLineBreaks);
 
 } // namespace varnelo::cli

@@ -87,15 +87,15 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
             // A cluster begins here: characters that join nothing go many at a time.
             const std::size_t before = at;
             for (;;) {
-                if (fillerCount_ - nextFiller_ < 8)
+                if (fillerCount_ - nextFiller_ < kPlainRunFillers)
                     RefillFillers();
                 const PlainRunResult run = InterleavePlainRun(
                     {in + at, size - at, fillers_.data() + nextFiller_, fillerCount_ - nextFiller_},
-                    write, options_.unit);
+                    write, options_.unit, !options_.keepLines);
                 at += run.read;
                 write += run.written;
                 nextFiller_ += run.fillers;
-                if (run.read == 0 || fillerCount_ - nextFiller_ >= 8)
+                if (run.read == 0 || fillerCount_ - nextFiller_ >= kPlainRunFillers)
                     break;
             }
             if (at != before) {
