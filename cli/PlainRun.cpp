@@ -52,17 +52,12 @@ std::array<bool, 256> StoppingBytes(TTextUnit unit)
     return stops;
 }
 
-// A set of bytes as two 16-entry tables for byte shuffles: a byte is in the
-// set if the entry of its high nibble and that of its low nibble share a bit.
-// Each bit stands for one set of low nibbles; eight are enough for these
-// sets, and a ninth would be merged into "every low nibble", which only
-// stops more runs.
-struct NibbleTables {
-    std::array<std::uint8_t, 16> high{};
-    std::array<std::uint8_t, 16> low{};
-};
+} // namespace
 
-NibbleTables TablesFor(const std::array<bool, 256> &set)
+// Each bit of a ByteSet's tables stands for one set of low nibbles; eight are
+// enough for these sets, and a ninth would be merged into "every low nibble",
+// which only stops more runs.
+ByteSet MakeByteSet(const std::array<bool, 256> &set)
 {
     std::array<std::uint16_t, 16> rows{};
     for (unsigned byte = 0; byte < 256; ++byte)
@@ -70,7 +65,7 @@ NibbleTables TablesFor(const std::array<bool, 256> &set)
             rows[byte >> 4] = static_cast<std::uint16_t>(rows[byte >> 4] | (1u << (byte & 15)));
     std::array<std::uint16_t, 8> distinct{};
     std::size_t count = 0;
-    NibbleTables tables;
+    ByteSet tables;
     for (std::size_t high = 0; high < 16; ++high) {
         if (rows[high] == 0)
             continue;
@@ -94,10 +89,12 @@ NibbleTables TablesFor(const std::array<bool, 256> &set)
     return tables;
 }
 
-const NibbleTables &StoppingTables(TTextUnit unit)
+namespace {
+
+const ByteSet &StoppingTables(TTextUnit unit)
 {
-    static const NibbleTables clusters = TablesFor(StoppingBytes(TTextUnit::tuGrapheme));
-    static const NibbleTables codePoints = TablesFor(StoppingBytes(TTextUnit::tuCodePoint));
+    static const ByteSet clusters = MakeByteSet(StoppingBytes(TTextUnit::tuGrapheme));
+    static const ByteSet codePoints = MakeByteSet(StoppingBytes(TTextUnit::tuCodePoint));
     return unit == TTextUnit::tuCodePoint ? codePoints : clusters;
 }
 
@@ -160,9 +157,8 @@ constexpr Shuffles kShuffles = MakeShuffles();
 // shuffle of the text and one of the fillers; the groups depend on each other
 // only through the count of ends before them, so they overlap in the processor.
 __attribute__((target("avx2"))) PlainRunResult Interleave(const PlainRunInput &input,
-                                                          std::uint8_t *out,
-                                                          const NibbleTables &tables, bool clusters,
-                                                          bool dropLineBreaks)
+                                                          std::uint8_t *out, const ByteSet &tables,
+                                                          bool clusters, bool dropLineBreaks)
 {
     const __m256i high = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i *>(tables.high.data())));
@@ -240,6 +236,111 @@ __attribute__((target("avx2"))) PlainRunResult Interleave(const PlainRunInput &i
     }
     return result;
 }
+
+// For each set of fillers among eight bytes (bit j: byte j is one), the
+// other bytes in order; 0x80 takes nothing.
+struct Gathers {
+    std::uint8_t kept[256][16];
+};
+
+constexpr Gathers MakeGathers()
+{
+    Gathers gathers{};
+    for (unsigned fillers = 0; fillers < 256; ++fillers) {
+        unsigned at = 0;
+        for (unsigned j = 0; j < 8; ++j)
+            if (((fillers >> j) & 1u) == 0)
+                gathers.kept[fillers][at++] = static_cast<std::uint8_t>(j);
+        for (; at < 16; ++at)
+            gathers.kept[fillers][at] = 0x80;
+    }
+    return gathers;
+}
+
+constexpr Gathers kGathers = MakeGathers();
+
+// A nibble table in both halves of a vector.
+__attribute__((target("avx2"))) inline __m256i Broadcast(const std::array<std::uint8_t, 16> &table)
+{
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(table.data())));
+}
+
+// The bits of 32 bytes that are in a set.
+__attribute__((target("avx2"))) inline std::uint32_t InSet(__m256i bytes, __m256i high, __m256i low)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i inSet = _mm256_and_si256(
+        _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)),
+        _mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)));
+    return ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(inSet, _mm256_setzero_si256())));
+}
+
+// Thirty-two bytes at a time: the code points alternate between character
+// and filler from the start of the run on, which the parity of the count of
+// lead bytes tells for each byte at once. Pairs go up to the first character
+// that is not plain or the first filler that is not allowed; the fillers are
+// then taken out of fixed groups of eight bytes with one shuffle each.
+__attribute__((target("avx2"))) RestoreRunResult
+Restore(const RestoreRunInput &input, std::uint8_t *out, const ByteSet &stopSet, bool clusters)
+{
+    const __m256i stopHigh = Broadcast(stopSet.high), stopLow = Broadcast(stopSet.low);
+    const __m256i fillerHigh = Broadcast(input.fillers->high);
+    const __m256i fillerLow = Broadcast(input.fillers->low);
+    const __m256i belowLead = _mm256_set1_epi8(-64); // continuation bytes are below, as signed
+    RestoreRunResult result;
+    while (result.read + 32 <= input.size) {
+        const std::uint8_t *const block = input.text + result.read;
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
+        const auto leads =
+            ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(belowLead, bytes)));
+        // Bit j: an odd number of lead bytes up to and including byte j, so
+        // that byte j belongs to a character (code points 0, 2, 4 …).
+        std::uint32_t odd = leads;
+        odd ^= odd << 1;
+        odd ^= odd << 2;
+        odd ^= odd << 4;
+        odd ^= odd << 8;
+        odd ^= odd << 16;
+        const std::uint32_t characters = leads & odd;
+        const std::uint32_t fillers = leads & ~odd;
+        std::uint32_t bad = characters & InSet(bytes, stopHigh, stopLow);
+        while (bad != 0) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(bad));
+            if (result.read + at + 4 > input.size || !IsPlainCharacter(block + at, clusters))
+                break;
+            bad &= bad - 1;
+        }
+        bad |= fillers & ~InSet(bytes, fillerHigh, fillerLow);
+        const std::uint32_t before = bad != 0 ? (1u << __builtin_ctz(bad)) - 1 : ~0u;
+        // Allowed fillers are one byte: each one here is whole.
+        const std::uint32_t taken = fillers & before;
+        if (taken == 0)
+            break;
+        const auto length = static_cast<unsigned>(32 - __builtin_clz(taken));
+        const std::uint32_t within = length == 32 ? ~0u : (1u << length) - 1;
+        std::uint8_t *target = out + result.written;
+        for (unsigned group = 0; group < length; group += 8) {
+            const unsigned groupFillers = (taken >> group) & 0xFFu;
+            const __m128i piece = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(block + group));
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i *>(target),
+                _mm_shuffle_epi8(piece, _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                            kGathers.kept[groupFillers]))));
+            target += 8 - static_cast<unsigned>(__builtin_popcount(groupFillers));
+        }
+        const auto last = static_cast<unsigned>(31 - __builtin_clz(characters & within));
+        result.lastCharacter = result.read + last;
+        result.lastCharacterIndex =
+            result.codePoints +
+            static_cast<unsigned>(__builtin_popcount(leads & ((1u << last) - 1)));
+        result.codePoints += static_cast<unsigned>(__builtin_popcount(leads & within));
+        result.written += length - static_cast<unsigned>(__builtin_popcount(taken));
+        result.read += length;
+    }
+    return result;
+}
 #endif
 
 } // namespace
@@ -257,6 +358,11 @@ PlainRunResult InterleavePlainRun(const PlainRunInput &input, std::uint8_t *out,
     return Interleave(input, out, StoppingTables(unit), unit != TTextUnit::tuCodePoint,
                       dropLineBreaks);
 }
+
+RestoreRunResult RestorePlainRun(const RestoreRunInput &input, std::uint8_t *out, TTextUnit unit)
+{
+    return Restore(input, out, StoppingTables(unit), unit != TTextUnit::tuCodePoint);
+}
 #else
 bool HasPlainRuns()
 {
@@ -264,6 +370,11 @@ bool HasPlainRuns()
 }
 
 PlainRunResult InterleavePlainRun(const PlainRunInput &, std::uint8_t *, TTextUnit, bool)
+{
+    return {};
+}
+
+RestoreRunResult RestorePlainRun(const RestoreRunInput &, std::uint8_t *, TTextUnit)
 {
     return {};
 }

@@ -7,10 +7,21 @@
 
 #include "interleave/Interleave.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace varnelo::cli {
+
+// A set of bytes as two 16-entry tables for byte shuffles: a byte is in the
+// set if the entry of its high nibble and that of its low nibble share a bit.
+struct ByteSet {
+    std::array<std::uint8_t, 16> high{};
+    std::array<std::uint8_t, 16> low{};
+};
+
+// A set that holds every byte of `set` (and, were it too varied, some more).
+ByteSet MakeByteSet(const std::array<bool, 256> &set);
 
 // The input bytes, from the start of a character that begins a cluster of its
 // own, and the fillers left to use, as bytes.
@@ -44,5 +55,28 @@ bool HasPlainRuns();
 // bytes.
 PlainRunResult InterleavePlainRun(const PlainRunInput &input, std::uint8_t *out, TTextUnit unit,
                                   bool dropLineBreaks);
+
+// An interleaved text, from the start of a cluster (after a filler), and the
+// bytes that may stand as fillers (one-byte characters only).
+struct RestoreRunInput {
+    const std::uint8_t *text;
+    std::size_t size;
+    const ByteSet *fillers;
+};
+
+struct RestoreRunResult {
+    std::size_t read = 0;               // whole characters, each with the filler after it
+    std::size_t written = 0;            // the characters' bytes
+    std::size_t codePoints = 0;         // characters and fillers read
+    std::size_t lastCharacter = 0;      // where the last character read begins, in bytes
+    std::size_t lastCharacterIndex = 0; // and in code points
+};
+
+// Takes the fillers out of pairs of a character that joins nothing and an
+// allowed filler, from the start of `input` on, for as long as at least 32
+// bytes remain. A character that may join a neighbour, or a filler that is
+// not allowed, ends the run before it. Writes 8 bytes at a time: out must
+// have room for input.size bytes.
+RestoreRunResult RestorePlainRun(const RestoreRunInput &input, std::uint8_t *out, TTextUnit unit);
 
 } // namespace varnelo::cli

@@ -21,6 +21,7 @@ TextProcessor::TextProcessor(ProcessOptions options)
             for (const char16_t filler : FillerAlphabet(kind))
                 allowedFiller_[filler] = true;
     }
+    fillerSet_ = MakeByteSet(allowedFiller_);
 }
 
 std::optional<RestoreError> TextProcessor::Process(std::span<const std::uint8_t> piece,
@@ -58,7 +59,7 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
     const std::uint8_t *const in = piece.data();
     const std::size_t size = piece.size();
     std::uint8_t *write = out;
-    const bool plainRuns = HasPlainRuns();
+    const bool plainRuns = options_.plainRuns && HasPlainRuns();
     std::size_t at = 0;
     while (at < size) {
         const char32_t nextCode = DecodeUtf8(in + at);
@@ -83,7 +84,9 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
             *write++ = NextFiller();
             open_ = false;
         }
-        if (!open_ && plainRuns) {
+        if (!open_ && plainRuns && runPause_ > 0) {
+            --runPause_;
+        } else if (!open_ && plainRuns) {
             // A cluster begins here: characters that join nothing go many at a time.
             const std::size_t before = at;
             for (;;) {
@@ -98,6 +101,8 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
                 if (run.read == 0 || fillerCount_ - nextFiller_ >= kPlainRunFillers)
                     break;
             }
+            if (at - before < kShortRun)
+                runPause_ = kRunPause;
             if (at != before) {
                 // Each ended a cluster; the character after the last begins one.
                 cursor_ = {};
@@ -131,7 +136,32 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
         if (clusters_)
             cursor_.Take(properties);
     };
+    const bool plainRuns = options_.plainRuns && HasPlainRuns();
     for (std::size_t at = 0; at < piece.size(); ++characterOffset_) {
+        if (!open_ && !undecided_ && plainRuns && runPause_ > 0) {
+            --runPause_;
+        } else if (!open_ && !undecided_ && plainRuns) {
+            // A cluster begins here: pairs of a plain character and its
+            // filler go many at a time.
+            const RestoreRunResult run =
+                RestorePlainRun({in + at, piece.size() - at, &fillerSet_}, write, options_.unit);
+            if (run.read < kShortRun)
+                runPause_ = kRunPause;
+            if (run.read != 0) {
+                write += run.written;
+                lastCharacterOffset_ = characterOffset_ + run.lastCharacterIndex;
+                characterOffset_ += run.codePoints;
+                // What the segmenter would remember: each character taken
+                // sets all of it, so only the last one counts.
+                if (clusters_) {
+                    cursor_ = {};
+                    cursor_.Take(detail::PropertiesOf(DecodeUtf8(in + at + run.lastCharacter)));
+                }
+                at += run.read;
+                if (at == piece.size())
+                    break;
+            }
+        }
         const std::uint8_t *const bytes = in + at;
         const char32_t nextCode = DecodeUtf8(bytes);
         const unsigned nextLength = Utf8SequenceLength(bytes[0]);

@@ -9,6 +9,7 @@
 // gives the window's result.
 #pragma once
 
+#include "cli/PlainRun.h"
 #include "interleave/GraphemeBreak.h"
 #include "interleave/Interleave.h"
 #include "interleave/RandomSources.h"
@@ -29,6 +30,9 @@ struct ProcessOptions {
     std::optional<TSuffixKind> kind; // Generate: digits when unset; Restore: any kind
     bool keepLines = false;
     TTextUnit unit = TTextUnit::tuGrapheme;
+    // False: every code point through the segmenter, for the fuzz target that
+    // holds the plain runs to it.
+    bool plainRuns = true;
 };
 
 struct RestoreError {
@@ -74,9 +78,17 @@ private:
     std::size_t fillerCount_ = 0;
     std::size_t nextFiller_ = 0;
 
+    // Where plain runs are short (emoji, Indic scripts), trying one at every
+    // cluster costs more than it saves: after a run shorter than kShortRun
+    // bytes, the next kRunPause clusters go one by one.
+    static constexpr std::size_t kShortRun = 16;
+    static constexpr unsigned kRunPause = 8;
+    unsigned runPause_ = 0;
+
     // Restore: the bytes that may stand as fillers; a byte that may be a
     // filler or may belong to the cluster, until the next code point tells.
     std::array<bool, 256> allowedFiller_{};
+    ByteSet fillerSet_; // the same, for plain runs
     std::optional<std::uint8_t> undecided_;
     std::uint64_t characterOffset_ = 0;
     std::uint64_t lastCharacterOffset_ = 0;

@@ -5,7 +5,8 @@
 // a run, emoji that stand alone) and, less often, from those it must leave to
 // the segmenter (marks, joiners, skin tones, flags, jamo, prepended and Indic
 // letters, line breaks), so that runs start and stop at every place a vector
-// block can put them.
+// block can put them. Restoring with plain runs must give what restoring
+// without them gives, on generated text and on the text itself.
 #include "cli/TextProcessor.h"
 #include "interleave/GraphemeBreak.h"
 #include "interleave/LineBreak.h"
@@ -13,10 +14,15 @@
 #include "interleave/Utf8.h"
 #include "tests/fuzz/TextInPieces.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace varnelo;
@@ -109,6 +115,52 @@ Bytes Segmented(const Bytes &text, TTextUnit unit, bool keepLines,
     return out;
 }
 
+struct Restored {
+    Bytes text;
+    std::optional<std::pair<std::uint64_t, std::string>> error; // where and what
+};
+
+// Restores in pieces up to the first error, which stands as it was reported.
+Restored RestoreInPieces(cli::TextProcessor &processor, const Bytes &text, std::size_t chunk)
+{
+    Restored restored;
+    std::optional<cli::RestoreError> error;
+    for (std::size_t at = 0; at < text.size() && !error;) {
+        std::size_t end = std::min(text.size(), at + chunk);
+        while (end < text.size() && (text[end] & 0xC0) == 0x80)
+            ++end;
+        const std::size_t start = restored.text.size();
+        restored.text.resize(start + 2 * (end - at) + 4);
+        std::size_t written = 0;
+        error = processor.Process(std::span(text).subspan(at, end - at),
+                                  restored.text.data() + start, written);
+        restored.text.resize(start + (error ? 0 : written));
+        at = end;
+    }
+    if (!error) {
+        std::uint8_t last[4];
+        std::size_t lastBytes = 0;
+        error = processor.Finish(last, lastBytes);
+    }
+    if (error)
+        restored.error.emplace(error->characterOffset, error->problem);
+    return restored;
+}
+
+// The text less the line breaks that generating drops.
+Bytes Kept(const Bytes &text, bool keepLines)
+{
+    Bytes kept;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text[at]);
+        if (keepLines || !IsLineBreak(DecodeUtf8(&text[at])))
+            kept.insert(kept.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                        text.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    return kept;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -141,5 +193,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Bytes generated;
     if (!fuzz::ProcessWhole(generate, text, chunk, generated) || generated != expected)
         std::abort();
+
+    // Restoring, of what was generated and of the text itself (which the
+    // fillers' alphabets make look interleaved in places), gives what the
+    // segmenter alone gives: the same bytes, or the same error at the same place.
+    for (const Bytes *input : {&generated, &text}) {
+        const std::optional<TSuffixKind> restoreKind =
+            (control & 0x80) != 0 ? std::optional<TSuffixKind>() : kind;
+        cli::TextProcessor fast({cli::Direction::Restore, restoreKind, keepLines, unit});
+        cli::TextProcessor slow({cli::Direction::Restore, restoreKind, keepLines, unit, false});
+        const Restored fastResult = RestoreInPieces(fast, *input, chunk);
+        const Restored slowResult = RestoreInPieces(slow, *input, chunk);
+        if (fastResult.text != slowResult.text || fastResult.error != slowResult.error)
+            std::abort();
+        if (input == &generated &&
+            (fastResult.error.has_value() || fastResult.text != Kept(text, keepLines)))
+            std::abort();
+    }
     return 0;
 }
