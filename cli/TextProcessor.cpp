@@ -38,11 +38,7 @@ void TextProcessor::RefillFillers()
 {
     const std::size_t left = fillerCount_ - nextFiller_;
     std::memmove(fillers_.data(), fillers_.data() + nextFiller_, left);
-    const std::size_t more = kFillerBatch - left;
-    DrawFillers(kind_, drawn_.data(), more);
-    std::transform(drawn_.begin(), drawn_.begin() + static_cast<std::ptrdiff_t>(more),
-                   fillers_.begin() + static_cast<std::ptrdiff_t>(left),
-                   [](char16_t filler) { return static_cast<std::uint8_t>(filler); });
+    DrawFillerBytes(kind_, fillers_.data() + left, kFillerBatch - left);
     fillerCount_ = kFillerBatch;
     nextFiller_ = 0;
 }

@@ -73,7 +73,6 @@ private:
     // Fillers drawn ahead in bulk, as bytes (every filler is ASCII); unused
     // ones at the end change nothing.
     static constexpr std::size_t kFillerBatch = 4096;
-    std::array<char16_t, kFillerBatch> drawn_{};
     std::array<std::uint8_t, kFillerBatch> fillers_{};
     std::size_t fillerCount_ = 0;
     std::size_t nextFiller_ = 0;
