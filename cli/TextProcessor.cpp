@@ -107,7 +107,12 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
         }
         if (clusters_)
             cursor_.Take(properties);
-        std::memcpy(write, in + at, nextLength);
+        // Four bytes at once where the piece has them (out has room for
+        // them); the next character overwrites what is past this one.
+        if (at + 4 <= size)
+            std::memcpy(write, in + at, 4);
+        else
+            std::memcpy(write, in + at, nextLength);
         write += nextLength;
         at += nextLength;
         open_ = true;
