@@ -43,6 +43,16 @@ void TextProcessor::RefillFillers()
     nextFiller_ = 0;
 }
 
+void TextProcessor::PauseRunsAfter(std::size_t runBytes)
+{
+    if (runBytes >= kShortRun) {
+        runPauseLength_ = 0;
+        return;
+    }
+    runPauseLength_ = std::min(std::max(2 * runPauseLength_, kFirstRunPause), kLongestRunPause);
+    runPause_ = runPauseLength_;
+}
+
 std::uint8_t TextProcessor::NextFiller()
 {
     if (nextFiller_ == fillerCount_)
@@ -97,8 +107,7 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
                 if (run.read == 0 || fillerCount_ - nextFiller_ >= kPlainRunFillers)
                     break;
             }
-            if (at - before < kShortRun)
-                runPause_ = kRunPause;
+            PauseRunsAfter(at - before);
             if (at != before) {
                 // Each ended a cluster; the character after the last begins one.
                 cursor_ = {};
@@ -146,8 +155,7 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
             // filler go many at a time.
             const RestoreRunResult run =
                 RestorePlainRun({in + at, piece.size() - at, &fillerSet_}, write, options_.unit);
-            if (run.read < kShortRun)
-                runPause_ = kRunPause;
+            PauseRunsAfter(run.read);
             if (run.read != 0) {
                 write += run.written;
                 lastCharacterOffset_ = characterOffset_ + run.lastCharacterIndex;

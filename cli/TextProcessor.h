@@ -59,6 +59,7 @@ private:
     std::optional<RestoreError> Restore(std::span<const std::uint8_t> piece, std::uint8_t *out,
                                         std::size_t &written);
     std::uint8_t NextFiller();
+    void PauseRunsAfter(std::size_t runBytes);
     void RefillFillers();
 
     ProcessOptions options_;
@@ -79,10 +80,13 @@ private:
 
     // Where plain runs are short (emoji, Indic scripts), trying one at every
     // cluster costs more than it saves: after a run shorter than kShortRun
-    // bytes, the next kRunPause clusters go one by one.
+    // bytes, the next clusters go one by one, twice as many after each short
+    // run in a row (from kFirstRunPause up to kLongestRunPause).
     static constexpr std::size_t kShortRun = 16;
-    static constexpr unsigned kRunPause = 8;
-    unsigned runPause_ = 0;
+    static constexpr unsigned kFirstRunPause = 8;
+    static constexpr unsigned kLongestRunPause = 256;
+    unsigned runPause_ = 0;       // clusters left before the next try
+    unsigned runPauseLength_ = 0; // the last pause's length; 0 after a long run
 
     // Restore: the bytes that may stand as fillers; a byte that may be a
     // filler or may belong to the cluster, until the next code point tells.
