@@ -21,6 +21,7 @@ TextProcessor::TextProcessor(ProcessOptions options)
             for (const char16_t filler : FillerAlphabet(kind))
                 allowedFiller_[filler] = true;
     }
+    fillerSet_ = MakeByteSet(allowedFiller_);
 }
 
 std::optional<RestoreError> TextProcessor::Process(std::span<const std::uint8_t> piece,
@@ -37,13 +38,19 @@ void TextProcessor::RefillFillers()
 {
     const std::size_t left = fillerCount_ - nextFiller_;
     std::memmove(fillers_.data(), fillers_.data() + nextFiller_, left);
-    const std::size_t more = kFillerBatch - left;
-    DrawFillers(kind_, drawn_.data(), more);
-    std::transform(drawn_.begin(), drawn_.begin() + static_cast<std::ptrdiff_t>(more),
-                   fillers_.begin() + static_cast<std::ptrdiff_t>(left),
-                   [](char16_t filler) { return static_cast<std::uint8_t>(filler); });
+    DrawFillerBytes(kind_, fillers_.data() + left, kFillerBatch - left);
     fillerCount_ = kFillerBatch;
     nextFiller_ = 0;
+}
+
+void TextProcessor::PauseRunsAfter(std::size_t runBytes)
+{
+    if (runBytes >= kShortRun) {
+        runPauseLength_ = 0;
+        return;
+    }
+    runPauseLength_ = std::min(std::max(2 * runPauseLength_, kFirstRunPause), kLongestRunPause);
+    runPause_ = runPauseLength_;
 }
 
 std::uint8_t TextProcessor::NextFiller()
@@ -58,7 +65,7 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
     const std::uint8_t *const in = piece.data();
     const std::size_t size = piece.size();
     std::uint8_t *write = out;
-    const bool plainRuns = HasPlainRuns();
+    const bool plainRuns = options_.plainRuns && HasPlainRuns();
     std::size_t at = 0;
     while (at < size) {
         const char32_t nextCode = DecodeUtf8(in + at);
@@ -83,21 +90,24 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
             *write++ = NextFiller();
             open_ = false;
         }
-        if (!open_ && plainRuns) {
+        if (!open_ && plainRuns && runPause_ > 0) {
+            --runPause_;
+        } else if (!open_ && plainRuns) {
             // A cluster begins here: characters that join nothing go many at a time.
             const std::size_t before = at;
             for (;;) {
-                if (fillerCount_ - nextFiller_ < 8)
+                if (fillerCount_ - nextFiller_ < kPlainRunFillers)
                     RefillFillers();
                 const PlainRunResult run = InterleavePlainRun(
                     {in + at, size - at, fillers_.data() + nextFiller_, fillerCount_ - nextFiller_},
-                    write, options_.unit);
+                    write, options_.unit, !options_.keepLines);
                 at += run.read;
                 write += run.written;
                 nextFiller_ += run.fillers;
-                if (run.read == 0 || fillerCount_ - nextFiller_ >= 8)
+                if (run.read == 0 || fillerCount_ - nextFiller_ >= kPlainRunFillers)
                     break;
             }
+            PauseRunsAfter(at - before);
             if (at != before) {
                 // Each ended a cluster; the character after the last begins one.
                 cursor_ = {};
@@ -106,7 +116,12 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
         }
         if (clusters_)
             cursor_.Take(properties);
-        std::memcpy(write, in + at, nextLength);
+        // Four bytes at once where the piece has them (out has room for
+        // them); the next character overwrites what is past this one.
+        if (at + 4 <= size)
+            std::memcpy(write, in + at, 4);
+        else
+            std::memcpy(write, in + at, nextLength);
         write += nextLength;
         at += nextLength;
         open_ = true;
@@ -131,7 +146,31 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
         if (clusters_)
             cursor_.Take(properties);
     };
+    const bool plainRuns = options_.plainRuns && HasPlainRuns();
     for (std::size_t at = 0; at < piece.size(); ++characterOffset_) {
+        if (!open_ && !undecided_ && plainRuns && runPause_ > 0) {
+            --runPause_;
+        } else if (!open_ && !undecided_ && plainRuns) {
+            // A cluster begins here: pairs of a plain character and its
+            // filler go many at a time.
+            const RestoreRunResult run =
+                RestorePlainRun({in + at, piece.size() - at, &fillerSet_}, write, options_.unit);
+            PauseRunsAfter(run.read);
+            if (run.read != 0) {
+                write += run.written;
+                lastCharacterOffset_ = characterOffset_ + run.lastCharacterIndex;
+                characterOffset_ += run.codePoints;
+                // What the segmenter would remember: each character taken
+                // sets all of it, so only the last one counts.
+                if (clusters_) {
+                    cursor_ = {};
+                    cursor_.Take(detail::PropertiesOf(DecodeUtf8(in + at + run.lastCharacter)));
+                }
+                at += run.read;
+                if (at == piece.size())
+                    break;
+            }
+        }
         const std::uint8_t *const bytes = in + at;
         const char32_t nextCode = DecodeUtf8(bytes);
         const unsigned nextLength = Utf8SequenceLength(bytes[0]);

@@ -9,6 +9,7 @@
 // gives the window's result.
 #pragma once
 
+#include "cli/PlainRun.h"
 #include "interleave/GraphemeBreak.h"
 #include "interleave/Interleave.h"
 #include "interleave/RandomSources.h"
@@ -29,6 +30,9 @@ struct ProcessOptions {
     std::optional<TSuffixKind> kind; // Generate: digits when unset; Restore: any kind
     bool keepLines = false;
     TTextUnit unit = TTextUnit::tuGrapheme;
+    // False: every code point through the segmenter, for the fuzz target that
+    // holds the plain runs to it.
+    bool plainRuns = true;
 };
 
 struct RestoreError {
@@ -55,6 +59,7 @@ private:
     std::optional<RestoreError> Restore(std::span<const std::uint8_t> piece, std::uint8_t *out,
                                         std::size_t &written);
     std::uint8_t NextFiller();
+    void PauseRunsAfter(std::size_t runBytes);
     void RefillFillers();
 
     ProcessOptions options_;
@@ -69,14 +74,24 @@ private:
     // Fillers drawn ahead in bulk, as bytes (every filler is ASCII); unused
     // ones at the end change nothing.
     static constexpr std::size_t kFillerBatch = 4096;
-    std::array<char16_t, kFillerBatch> drawn_{};
     std::array<std::uint8_t, kFillerBatch> fillers_{};
     std::size_t fillerCount_ = 0;
     std::size_t nextFiller_ = 0;
 
+    // Where plain runs are short (emoji, Indic scripts), trying one at every
+    // cluster costs more than it saves: after a run shorter than kShortRun
+    // bytes, the next clusters go one by one, twice as many after each short
+    // run in a row (from kFirstRunPause up to kLongestRunPause).
+    static constexpr std::size_t kShortRun = 16;
+    static constexpr unsigned kFirstRunPause = 8;
+    static constexpr unsigned kLongestRunPause = 256;
+    unsigned runPause_ = 0;       // clusters left before the next try
+    unsigned runPauseLength_ = 0; // the last pause's length; 0 after a long run
+
     // Restore: the bytes that may stand as fillers; a byte that may be a
     // filler or may belong to the cluster, until the next code point tells.
     std::array<bool, 256> allowedFiller_{};
+    ByteSet fillerSet_; // the same, for plain runs
     std::optional<std::uint8_t> undecided_;
     std::uint64_t characterOffset_ = 0;
     std::uint64_t lastCharacterOffset_ = 0;

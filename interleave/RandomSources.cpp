@@ -128,7 +128,10 @@ std::u16string RandomDigitOrLetter()
     return RandomSuffix(TSuffixKind::skDigitOrLetter);
 }
 
-void DrawFillers(TSuffixKind Kind, char16_t *Out, std::size_t Count)
+namespace {
+
+// DrawFillers into units of either width (every filler is ASCII).
+template <typename Unit> void DrawInto(TSuffixKind Kind, Unit *Out, std::size_t Count)
 {
     detail::FillerStream &stream = detail::ProcessGenerator();
     const detail::KindTable &table = detail::TableFor(Kind);
@@ -136,10 +139,9 @@ void DrawFillers(TSuffixKind Kind, char16_t *Out, std::size_t Count)
 #if defined(__SSE2__)
     // One by one up to a draw's first word, then eight fillers from two draws at a time.
     for (; i < Count && stream.NextWord() % 4 != 0; ++i)
-        Out[i] = stream.Filler(table);
+        Out[i] = static_cast<Unit>(stream.Filler(table));
     if (i + detail::kFillerBlock <= Count) {
         const detail::VectorKind kind(table);
-        const detail::ReplaceAtOnce replace{stream, table};
         std::uint64_t word = stream.NextWord();
         std::uint64_t state = stream.Words().StateOfDraw(word / 4);
         for (; i + detail::kFillerBlock <= Count; i += detail::kFillerBlock,
@@ -149,16 +151,33 @@ void DrawFillers(TSuffixKind Kind, char16_t *Out, std::size_t Count)
             const __m128i fillers = table.Stepped()
                                         ? detail::EightFillers<true>(kind, state, rejected)
                                         : detail::EightFillers<false>(kind, state, rejected);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), fillers);
+            if constexpr (sizeof(Unit) == 1)
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(Out + i),
+                                 _mm_packus_epi16(fillers, fillers));
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), fillers);
             if (rejected != 0)
-                detail::ForEachRejectedLane(rejected,
-                                            [&](unsigned lane) { replace(Out + i + lane); });
+                detail::ForEachRejectedLane(rejected, [&](unsigned lane) {
+                    Out[i + lane] = static_cast<Unit>(stream.Replacement(table));
+                });
         }
         stream.ContinueAt(word);
     }
 #endif
     for (; i < Count; ++i)
-        Out[i] = stream.Filler(table);
+        Out[i] = static_cast<Unit>(stream.Filler(table));
+}
+
+} // namespace
+
+void DrawFillers(TSuffixKind Kind, char16_t *Out, std::size_t Count)
+{
+    DrawInto(Kind, Out, Count);
+}
+
+void DrawFillerBytes(TSuffixKind Kind, std::uint8_t *Out, std::size_t Count)
+{
+    DrawInto(Kind, Out, Count);
 }
 
 std::u16string_view FillerAlphabet(TSuffixKind Kind)

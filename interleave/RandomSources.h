@@ -33,6 +33,8 @@ std::u16string RandomSuffix(TSuffixKind Kind);
 
 // Count fillers of the given kind, the same as Count calls of RandomSuffix.
 void DrawFillers(TSuffixKind Kind, char16_t *Out, std::size_t Count);
+// DrawFillers as bytes (every filler is ASCII), for front ends that write UTF-8.
+void DrawFillerBytes(TSuffixKind Kind, std::uint8_t *Out, std::size_t Count);
 
 // The characters a filler of the given kind is drawn from ("0123456789" for digits).
 std::u16string_view FillerAlphabet(TSuffixKind Kind);

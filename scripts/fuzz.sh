@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 # One name a target of tests/fuzz/CMakeLists.txt.
-targets=(cli interleave keep_lines arguments textbox textbox_controller)
+targets=(cli interleave keep_lines arguments textbox textbox_controller plain_runs)
 scripts/setup.sh fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
