@@ -2,11 +2,11 @@
 // factor of ten apart, so that the time per unit shows whether laying out
 // grows linearly: a word with nowhere to break, a joining script written
 // without spaces, floods of zero-width and bidi controls, one cluster of
-// joiners, noncharacters. Widths come from a fixed table, as the view's
-// cache gives them after the first screen. And one key typed into the middle
-// of a long output, laid out again until the wrap realigns or the lines of
-// one edit are done. And a double-click in the middle of a short line and of
-// a line of a million ideographs or letters.
+// joiners, noncharacters, and an emoji every fourth character. Widths come
+// from a fixed table, as the view's cache gives them after the first screen.
+// And one key typed into the middle of a long output, laid out again until
+// the wrap realigns or the lines of one edit are done. And a double-click in
+// the middle of a short line and of a line of a million ideographs or letters.
 // Run: build/release/bench/bench_textbox
 #include "textbox/TextBoxModel.h"
 
@@ -34,6 +34,11 @@ public:
 
 const std::pair<const char *, std::u16string> kTexts[] = {
     {"cjk", u"你好，你好，hello world。"},
+    // An emoji or emoji sequence after every three other characters: short
+    // plain runs between clusters that need the general way.
+    {"emoji",
+     u"ab \U0001F600你好世\U0001F44D\U0001F3FDx,y\U0001F468\u200D\U0001F469\u200D\U0001F467"
+     u"，。!\u2764\uFE0F"},
     {"devanagari", u"\u0915"},
     {"khmer", u"\u1780\u17B6"},
     {"zerowidth", u"\u200B"},

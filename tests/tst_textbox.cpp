@@ -399,6 +399,71 @@ TEST_CASE("words in a million-character run")
     CHECK(letters.model.Caret() == chunk + kWordRestartSpan);
 }
 
+TEST_CASE("runs of plain units lay out as the general way does")
+{
+    // Plain runs (letters, digits, punctuation, spaces, ideographs) beside
+    // everything that ends them: marks, joiners, pairs, tabs, line breaks,
+    // joining scripts, Hangul, numbers after "$(" that the rules look ahead
+    // for, pictographs, lone surrogates, and lines of more than the bound.
+    const std::u16string pieces[] = {
+        u"word ",
+        u"你好",
+        u"，",
+        u"。",
+        u"\U0001F44D\U0001F3FB",
+        u"\u0301",
+        u"\n",
+        u"\r\n",
+        u"\r",
+        u"  ",
+        u"longerword",
+        u"\u0628\u0628",
+        u"\U0001F1E8",
+        u"\u200D",
+        u"x",
+        u"\t",
+        u"$(",
+        u"12.5",
+        u"-",
+        u"\u00A9",
+        u"\u0915\u094D\u0915",
+        u"\uAC00\u1100",
+        u"\xD800",
+        u"\u3000",
+        u"\u000B",
+        u"\u2029",
+        u"(a)",
+        u"\u0E2A\u0E27",
+        u"\u200B",
+        u"e\u0301",
+        u"\u2764\uFE0F",
+    };
+    std::vector<std::u16string> texts = {Repeat(u"a", 5000), Repeat(u"\u4E00", 5000),
+                                         Repeat(u"ab ", 3000), Repeat(u"\u4E00\u0301", 2000),
+                                         Repeat(u"\u0301ab", 100)};
+    std::mt19937 random(20261218);
+    for (int i = 0; i < 60; ++i) {
+        std::u16string text;
+        for (auto n = random() % 200; n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        texts.push_back(std::move(text));
+    }
+    for (const std::u16string &text : texts) {
+        for (const double width : {5.0, 30.0, 95.0, 250.0, 1e9}) {
+            CAPTURE(text);
+            CAPTURE(width);
+            Box fast(text, width);
+            Box general(text, width);
+            general.model.Layout().SetFastRuns(false);
+            WrapLayout &fastLayout = fast.model.Layout();
+            WrapLayout &generalLayout = general.model.Layout();
+            REQUIRE(fastLayout.LineCount() == generalLayout.LineCount());
+            for (std::size_t line = 0; line < fastLayout.LineCount(); ++line)
+                REQUIRE(fastLayout.StartOf(line) == generalLayout.StartOf(line));
+        }
+    }
+}
+
 TEST_CASE("a line ends where \"生成\" sees a line break, and nowhere else")
 {
     // CR, LF, CR LF, U+2028 and U+2029 end a line; VT, FF and NEL are text.

@@ -194,10 +194,13 @@ constexpr Step StepFor(std::uint8_t state, std::uint8_t next)
     return {action, spaces ? next : AdjacentBefore(before, next)};
 }
 
+static_assert(kUnlessNumberFollows == kAllowedUnlessNumberFollows);
+
 constexpr std::size_t kStates = 2 * kBeforeCount;
 
-// Per state and next class: the action in the high byte, the next state in the low one.
-constexpr std::array<std::array<std::uint16_t, kClassCount>, kStates> kSteps = [] {
+} // namespace
+
+constexpr std::array<std::array<std::uint16_t, kClassCount>, kStates> detail::kLineBreakSteps = [] {
     std::array<std::array<std::uint16_t, kClassCount>, kStates> steps{};
     for (std::size_t state = 0; state < kStates; ++state)
         for (std::size_t next = 0; next < kClassCount; ++next) {
@@ -208,28 +211,7 @@ constexpr std::array<std::array<std::uint16_t, kClassCount>, kStates> kSteps = [
     return steps;
 }();
 
-// Whether text[at] and text[at + 1] are a surrogate pair.
-constexpr bool StartsPair(std::u16string_view text, std::size_t at)
-{
-    return text[at] >= 0xD800 && text[at] <= 0xDBFF && at + 1 < text.size() &&
-           text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
-}
-
-// The class of the code point at text[at], and its length in units.
-inline LineBreakClass ClassAt(std::u16string_view text, std::size_t at, std::size_t &length)
-{
-    if (StartsPair(text, at)) {
-        length = 2;
-        return LineBreakClassOf(0x10000 + ((char32_t{text[at]} - 0xD800) << 10) +
-                                (char32_t{text[at + 1]} - 0xDC00));
-    }
-    length = 1;
-    return LineBreakClassOf(text[at]); // a lone surrogate is SG, taken as AL
-}
-
-// (OP | HY)? NU after PR or PO: whether marks and then a number start at
-// text[from], within the lookahead from the opening punctuation at.
-bool NumberFollows(std::u16string_view text, std::size_t at, std::size_t from)
+bool LineBreaker::NumberFollows(std::u16string_view text, std::size_t at, std::size_t from)
 {
     const std::size_t end = std::min(text.size(), at + kLineBreakLookahead);
     while (from < end) {
@@ -242,23 +224,6 @@ bool NumberFollows(std::u16string_view text, std::size_t at, std::size_t from)
         from += length;
     }
     return false;
-}
-
-} // namespace
-
-BreakAction LineBreaker::Next(std::u16string_view text, std::size_t at)
-{
-    std::size_t length = 0;
-    const LineBreakClass next = ClassAt(text, at, length);
-    const std::uint16_t step = kSteps[state_][next];
-    state_ = static_cast<std::uint8_t>(step);
-    auto action = static_cast<Action>(step >> 8);
-    if (afterZwj_)
-        action = kProhibited; // LB8a
-    afterZwj_ = next == kZwj;
-    if (action == kUnlessNumberFollows)
-        action = NumberFollows(text, at, at + length) ? kProhibited : kAllowed;
-    return static_cast<BreakAction>(action);
 }
 
 void FindLineBreaks(std::u16string_view text, std::vector<BreakAction> &out)

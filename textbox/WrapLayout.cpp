@@ -5,6 +5,7 @@
 #include "interleave/Utf16.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace varnelo::textbox {
@@ -18,6 +19,27 @@ constexpr std::size_t kWindowUnits = 1 << 16;
 bool Hangs(char16_t unit)
 {
     return unit == u' ' || unit == 0x3000;
+}
+
+// Units that, between two such, are a cluster each, after which the cluster
+// rules remember nothing but that unit, and which belong to no joining
+// script: letters, digits, spaces, most punctuation and the ideographs. A run
+// of them is laid out a unit at a time, without the grapheme walker.
+bool IsPlainUnit(char16_t unit)
+{
+    return (unit < 0xD800 || unit > 0xDFFF) &&
+           varnelo::detail::PropertiesOf(unit) == varnelo::detail::kOther && !IsJoiningScript(unit);
+}
+
+const std::bitset<0x10000> &PlainUnits()
+{
+    static const std::bitset<0x10000> plain = [] {
+        std::bitset<0x10000> units;
+        for (char32_t unit = 0; unit < 0x10000; ++unit)
+            units[unit] = IsPlainUnit(static_cast<char16_t>(unit));
+        return units;
+    }();
+    return plain;
 }
 
 // A cluster on its way through a line: where it starts, the break action and
@@ -53,6 +75,12 @@ void WrapLayout::SetWidth(double width, double tabDistance)
 {
     width_ = std::max(width, 1.0);
     tabDistance_ = std::max(tabDistance, 1.0);
+    Reset();
+}
+
+void WrapLayout::SetFastRuns(bool on)
+{
+    fastRuns_ = on;
     Reset();
 }
 
@@ -110,8 +138,68 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
         joining = false;
     };
 
+    // Places the complete cluster that starts at cluster.start, as wide as
+    // widthOf() says and of a joining script or not; false if the line ends
+    // before it, the next line starting at ends.
+    LineStart ends;
+    const auto place = [&](auto widthOf, bool joins) {
+        const std::size_t start = cluster.start;
+        if (start != lineStart) {
+            // A line ends only after what "生成" takes for a line break;
+            // after VT, FF or NEL the rules' mandatory break is a mere
+            // opportunity.
+            if (cluster.action == BreakAction::Mandatory && IsLineBreak(view[start - 1])) {
+                ends = lineEndsAt(cluster);
+                return false;
+            }
+            if (cluster.action == BreakAction::Mandatory)
+                cluster.action = BreakAction::Allowed;
+            if (cluster.action == BreakAction::Allowed) {
+                endJoin(start);
+                haveOpportunity = true;
+                opportunity = cluster;
+            }
+        }
+        const double width = widthOf();
+        if (start != lineStart && !Hangs(view[start]) && x + width > width_ + 1e-6) {
+            endJoin(start);
+            ends = lineEndsAt(haveOpportunity ? opportunity : cluster);
+            return false;
+        }
+        if (joins && !joining) {
+            joining = true;
+            joinStart = start;
+            joinX = x;
+        } else if (!joins) {
+            endJoin(start);
+        }
+        x += width;
+        return true;
+    };
+
+    const std::bitset<0x10000> &plain = PlainUnits();
+    const std::size_t plainEnd = std::min(view.size(), lineLimit);
     for (;; graphemes.Next()) {
         const std::size_t p = graphemes.Position();
+        if (fastRuns_ && cluster.start + 1 == p && p < plainEnd && plain[view[cluster.start]] &&
+            plain[view[p]]) {
+            // A run of plain units: each is a cluster, and the next one
+            // starts one, so only the line-break rules look at them.
+            std::size_t at = p;
+            do {
+                const LineBreaker before = breaker;
+                const BreakAction action = breaker.Next(view, at);
+                const char16_t unit = view[cluster.start];
+                if (!place([&] { return widths_.Of(std::u16string_view(&unit, 1)); }, false))
+                    return ends;
+                cluster = Cluster{at, action, before};
+                ++at;
+            } while (at < plainEnd && plain[view[at]]);
+            // The walker takes up again after the run's last unit, which it
+            // would remember alone.
+            graphemes = GraphemeWalker(view, at - 1);
+            continue;
+        }
         const bool atEnd = graphemes.AtEnd();
         bool startsCluster = atEnd;
         LineBreaker before = breaker;
@@ -126,38 +214,15 @@ LineStart WrapLayout::LayOutLine(const LineStart &from, bool &endsText)
             const char16_t first = view[start];
             std::size_t firstLength = 0;
             const char32_t firstCode = CodePointAt(view, start, firstLength);
-            if (start != lineStart) {
-                // A line ends only after what "生成" takes for a line break;
-                // after VT, FF or NEL the rules' mandatory break is a mere
-                // opportunity.
-                if (cluster.action == BreakAction::Mandatory && IsLineBreak(view[start - 1]))
-                    return lineEndsAt(cluster);
-                if (cluster.action == BreakAction::Mandatory)
-                    cluster.action = BreakAction::Allowed;
-                if (cluster.action == BreakAction::Allowed) {
-                    endJoin(start);
-                    haveOpportunity = true;
-                    opportunity = cluster;
-                }
-            }
-            double width = 0;
-            if (first == u'\t')
-                width = (std::floor(x / tabDistance_) + 1) * tabDistance_ - x;
-            else if (!IsLineBreak(first))
-                width = widths_.Of(view.substr(start, p - start));
-            if (start != lineStart && !Hangs(first) && x + width > width_ + 1e-6) {
-                endJoin(start);
-                return lineEndsAt(haveOpportunity ? opportunity : cluster);
-            }
-            const bool joins = IsJoiningScript(firstCode);
-            if (joins && !joining) {
-                joining = true;
-                joinStart = start;
-                joinX = x;
-            } else if (!joins) {
-                endJoin(start);
-            }
-            x += width;
+            const auto widthOf = [&]() -> double {
+                if (first == u'\t')
+                    return (std::floor(x / tabDistance_) + 1) * tabDistance_ - x;
+                if (IsLineBreak(first))
+                    return 0;
+                return widths_.Of(view.substr(start, p - start));
+            };
+            if (!place(widthOf, IsJoiningScript(firstCode)))
+                return ends;
             if (atEnd) {
                 endsText = true;
                 return LineStart{size, breaker};
@@ -238,8 +303,7 @@ bool WrapLayout::HasLine(std::size_t line)
 
 std::size_t WrapLayout::LineStartOf(std::size_t line)
 {
-    EnsureLine(line);
-    return lines_[std::min(line, lines_.size() - 1)].position;
+    return StartOf(line).position;
 }
 
 std::size_t WrapLayout::LineLimit(std::size_t line)
@@ -268,6 +332,12 @@ std::size_t WrapLayout::LineOf(std::size_t position)
         std::upper_bound(lines_.begin(), lines_.end(), position,
                          [](std::size_t p, const LineStart &line) { return p < line.position; });
     return static_cast<std::size_t>(after - lines_.begin()) - 1;
+}
+
+const LineStart &WrapLayout::StartOf(std::size_t line)
+{
+    EnsureLine(line);
+    return lines_[std::min(line, lines_.size() - 1)];
 }
 
 std::u16string WrapLayout::LineText(std::size_t line)

@@ -71,6 +71,14 @@ public:
     std::size_t LineOf(std::size_t position);
     // The line's characters, without its line break.
     std::u16string LineText(std::size_t line);
+    // Where the line starts and the line-break rules' memory there.
+    const LineStart &StartOf(std::size_t line);
+
+    // Runs of plain units (letters, digits, spaces, ideographs …) are laid
+    // out a unit at a time, past the grapheme walker, unless this is turned
+    // off, so that tests can hold the fast way to the general one; lays
+    // everything out again.
+    void SetFastRuns(bool on);
 
 private:
     void EnsureLine(std::size_t line);
@@ -82,6 +90,7 @@ private:
     ClusterWidths &widths_;
     double width_ = 1;
     double tabDistance_ = 64;
+    bool fastRuns_ = true;
 
     // Line starts; while !done_ the last one is the next line to lay out.
     std::vector<LineStart> lines_;

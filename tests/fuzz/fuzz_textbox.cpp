@@ -1,8 +1,8 @@
 // Fuzz target for the text-box engine: the input is a script of edits (insert
 // pieces of hostile text, delete, undo, redo, move the caret, change the
 // width, lay out only part of the text). After every step the caret stays in
-// the text, and the lines must be those of a fresh layout of the same text,
-// no line longer than the engine's bound.
+// the text, and the lines must be those of a fresh layout of the same text
+// laid out the general way, no line longer than the engine's bound.
 #include "tests/TestMeasurer.h"
 #include "textbox/TextBoxModel.h"
 
@@ -70,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     test::TestMeasurer measurer;
     TextBoxModel model(measurer);
     // One box for the fresh layouts, given each text anew: a new box each
-    // time would spend the run filling its width cache.
+    // time would spend the run filling its width cache. It lays out without
+    // the fast way through plain runs, so that the two are held together.
     TextBoxModel fresh(measurer);
+    fresh.Layout().SetFastRuns(false);
     double width = 60;
     model.Layout().SetWidth(width, 40);
     std::size_t at = 0;
