@@ -85,8 +85,6 @@ public:
     bool CanRedo() const { return storage_.History().CanRedo(); }
     bool Undo();
     bool Redo();
-    // Forgets every undo and redo step.
-    void ForgetUndo() { storage_.History().Clear(); }
 
     // Where Ctrl+Right and Ctrl+Left take a caret at position: the start of
     // the next word, and the start of this word or the one before.
