@@ -2,72 +2,21 @@
 // mouse presses, the context menu's rules, scrolling and the background
 // layout's pace, the paint plan, and the text units screen readers move by.
 // Each window's own test only checks that its events reach the controller.
-#include "tests/TestMeasurer.h"
+#include "tests/TextBoxFixture.h"
 #include "tests/support/DoctestStrings.h"
 #include "textbox/TextBoxController.h"
 #include "textbox/TextUnits.h"
 
 #include <doctest/doctest.h>
 
-#include <map>
 #include <string>
 
 using namespace varnelo;
 using namespace varnelo::textbox;
+using varnelo::test::Box;
+using varnelo::test::FakeHost;
 
 namespace {
-
-class FakeHost : public TextBoxHost {
-public:
-    void Invalidate() override { ++invalidated; }
-    void SetScrollBar(std::size_t top, std::size_t lines, std::size_t page) override
-    {
-        scrollTop = top;
-        scrollLines = lines;
-        scrollPage = page;
-    }
-    void SetTimer(BoxTimer timer, bool running, int) override { timers[timer] = running; }
-    void PlaceCaret() override { ++caretPlaced; }
-    void SetClipboardText(std::u16string_view text) override { clipboard = text; }
-    std::optional<std::u16string> ClipboardText() override
-    {
-        if (clipboard.empty())
-            return std::nullopt;
-        return clipboard;
-    }
-    bool ClipboardHasText() override { return !clipboard.empty(); }
-    void TextChanged(std::size_t, std::u16string_view, std::size_t) override { ++changes; }
-    void SelectionChanged(std::size_t, std::size_t) override { ++selectionChanges; }
-
-    int invalidated = 0, caretPlaced = 0, changes = 0, selectionChanges = 0;
-    std::size_t scrollTop = 0, scrollLines = 0, scrollPage = 0;
-    std::map<BoxTimer, bool> timers;
-    std::u16string clipboard;
-};
-
-// Ten narrow characters a line (TestMeasurer: 10 wide each), lines 10 high,
-// five lines in view.
-struct Box {
-    FakeHost host;
-    test::TestMeasurer measurer;
-    TextBoxController box{host, measurer, BoxConventions{u"\r\n", false, 500, 4}};
-    explicit Box(std::u16string_view text)
-    {
-        box.SetGeometry({2, 1, 100, 50, 10, 40});
-        box.SetText(text);
-    }
-    TextBoxModel &Model() { return box.Model(); }
-    // The middle of the character at index on visual line `line`.
-    BoxPoint At(std::size_t line, double x) const
-    {
-        return {2 + x, 1 + 10 * static_cast<double>(line) + 5};
-    }
-    void RunTimers()
-    {
-        while (host.timers[BoxTimer::Layout])
-            box.OnTimer(BoxTimer::Layout);
-    }
-};
 
 constexpr KeyModifiers kNone{};
 constexpr KeyModifiers kShift{true, false};

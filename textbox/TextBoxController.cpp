@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 namespace varnelo::textbox {
 namespace {
@@ -41,16 +43,44 @@ TextBoxController::TextBoxController(TextBoxHost &host, TextMeasurer &measurer,
         });
 }
 
+// Every action runs whole or not at all: one that runs out of memory
+// changes nothing, and the user is told. An action that returns false did
+// nothing to show.
 template <typename Action> void TextBoxController::Act(Action action, bool scroll)
 {
     const std::size_t caret = model_.Caret();
     const std::size_t anchor = model_.Anchor();
-    action();
-    if (scroll)
-        ScrollCaretIntoView();
-    Show();
+    const std::size_t top = top_;
+    model_.Begin();
+    try {
+        bool acted = true;
+        if constexpr (std::is_same_v<decltype(action()), bool>)
+            acted = action();
+        else
+            action();
+        if (acted && scroll)
+            ScrollCaretIntoView();
+        if (acted)
+            Show();
+    } catch (const std::bad_alloc &) {
+        model_.Retract();
+        top_ = top;
+        OutOfMemory();
+        return;
+    }
+    model_.Commit();
     if (model_.Caret() != caret || model_.Anchor() != anchor)
         host_.SelectionChanged(caret, anchor);
+}
+
+// What is shown is redrawn as it is now, the rest laid out in the background.
+void TextBoxController::OutOfMemory()
+{
+    shownTop_ = static_cast<std::size_t>(-1); // the scroll bar is set again
+    layoutTimer_ = true;
+    host_.SetTimer(BoxTimer::Layout, true, 0);
+    host_.Invalidate();
+    host_.ReportOutOfMemory();
 }
 
 void TextBoxController::SetGeometry(const BoxGeometry &geometry)
@@ -141,9 +171,18 @@ void TextBoxController::UpdateScrollBar()
 void TextBoxController::OnTimer(BoxTimer timer)
 {
     if (timer == BoxTimer::Layout) {
-        const auto until = std::chrono::steady_clock::now() + kLayoutSlice;
-        while (!model_.Layout().LayOutMore(kLayoutStepUnits) &&
-               std::chrono::steady_clock::now() < until) {
+        try {
+            const auto until = std::chrono::steady_clock::now() + kLayoutSlice;
+            while (!model_.Layout().LayOutMore(kLayoutStepUnits) &&
+                   std::chrono::steady_clock::now() < until) {
+            }
+        } catch (const std::bad_alloc &) {
+            // The text is whole; only its later lines cannot be known. The
+            // lines laid out so far stay, and the layout stops trying.
+            layoutTimer_ = false;
+            host_.SetTimer(BoxTimer::Layout, false, 0);
+            host_.ReportOutOfMemory();
+            return;
         }
         LayOutInBackground();
         UpdateScrollBar();
@@ -254,12 +293,16 @@ bool TextBoxController::KeyDown(Key key, KeyModifiers modifiers)
 
 void TextBoxController::TypeText(std::u16string_view text)
 {
-    std::u16string typed;
-    for (const char16_t unit : text)
-        if (!TypesNothing(unit))
-            typed += unit;
-    if (!typed.empty())
-        Act([&] { model_.Insert(typed, EditKind::Typing); });
+    Act([&] {
+        std::u16string typed;
+        for (const char16_t unit : text)
+            if (!TypesNothing(unit))
+                typed += unit;
+        if (typed.empty())
+            return false;
+        model_.Insert(typed, EditKind::Typing);
+        return true;
+    });
 }
 
 void TextBoxController::Replace(std::size_t from, std::size_t to, std::u16string_view text,
@@ -311,18 +354,29 @@ void TextBoxController::Run(Command command)
         Act([&] { model_.Redo(); });
         return;
     case Command::Copy:
-        if (model_.HasSelection())
-            host_.SetClipboardText(model_.SelectedText());
+        Act([&] {
+            if (model_.HasSelection())
+                host_.SetClipboardText(model_.SelectedText());
+            return false;
+        });
         return;
     case Command::Cut:
-        if (!model_.HasSelection())
-            return;
-        host_.SetClipboardText(model_.SelectedText());
-        Act([&] { model_.Insert(u""); });
+        Act([&] {
+            if (!model_.HasSelection())
+                return false;
+            host_.SetClipboardText(model_.SelectedText());
+            model_.Insert(u"");
+            return true;
+        });
         return;
     case Command::Paste:
-        if (const std::optional<std::u16string> text = host_.ClipboardText())
-            ReplaceSelection(*text);
+        Act([&] {
+            const std::optional<std::u16string> text = host_.ClipboardText();
+            if (!text || (text->empty() && !model_.HasSelection()))
+                return false;
+            model_.Insert(*text);
+            return true;
+        });
         return;
     case Command::Delete:
         ReplaceSelection(u"");
@@ -368,22 +422,29 @@ PressResult TextBoxController::MouseDown(BoxPoint point, long long time, bool do
     clicks_ = doubleClick ? 2 : third ? 3 : 1;
     pressPoint_ = point;
     pressTime_ = time;
-    bool atLineEnd = false;
-    const std::size_t position = PositionAt(point, &atLineEnd);
-    if (clicks_ > 1) {
-        Act([&] { SelectAround(position, clicks_); }, false);
-        selecting_ = false;
-        return PressResult::Selecting;
-    }
-    const auto [from, to] = model_.Selection();
-    if (mayDrag && !shift && model_.HasSelection() && position >= from && position < to) {
-        pendingDrag_ = true;
-        return PressResult::MayDrag;
-    }
-    Act([&] { model_.SetCaret(position, shift, atLineEnd); }, false);
-    selecting_ = true;
+    PressResult result = PressResult::Selecting;
+    Act(
+        [&] {
+            bool atLineEnd = false;
+            const std::size_t position = PositionAt(point, &atLineEnd);
+            if (clicks_ > 1) {
+                SelectAround(position, clicks_);
+                return true;
+            }
+            const auto [from, to] = model_.Selection();
+            if (mayDrag && !shift && model_.HasSelection() && position >= from &&
+                position < to) {
+                result = PressResult::MayDrag;
+                return false;
+            }
+            model_.SetCaret(position, shift, atLineEnd);
+            return true;
+        },
+        false);
+    pendingDrag_ = result == PressResult::MayDrag;
+    selecting_ = result == PressResult::Selecting && clicks_ == 1;
     dragPoint_ = point;
-    return PressResult::Selecting;
+    return result;
 }
 
 void TextBoxController::SelectAround(std::size_t position, int clicks)
@@ -409,9 +470,13 @@ void TextBoxController::DragTo(BoxPoint point)
     const double bottom = geometry_.top + geometry_.height;
     BoxPoint inside = point;
     inside.y = std::clamp(point.y, geometry_.top, std::max(geometry_.top, bottom - 1));
-    bool atLineEnd = false;
-    const std::size_t position = PositionAt(inside, &atLineEnd);
-    Act([&] { model_.SetCaret(position, true, atLineEnd); }, false);
+    Act(
+        [&] {
+            bool atLineEnd = false;
+            const std::size_t position = PositionAt(inside, &atLineEnd);
+            model_.SetCaret(position, true, atLineEnd);
+        },
+        false);
 }
 
 void TextBoxController::MouseMove(BoxPoint point)
@@ -431,9 +496,13 @@ void TextBoxController::MouseUp(BoxPoint point)
 {
     if (pendingDrag_) {
         // Pressed inside the selection and let go without dragging it.
-        bool atLineEnd = false;
-        const std::size_t position = PositionAt(point, &atLineEnd);
-        Act([&] { model_.SetCaret(position, false, atLineEnd); }, false);
+        Act(
+            [&] {
+                bool atLineEnd = false;
+                const std::size_t position = PositionAt(point, &atLineEnd);
+                model_.SetCaret(position, false, atLineEnd);
+            },
+            false);
     }
     CancelMouse();
 }
@@ -451,8 +520,8 @@ void TextBoxController::CancelMouse()
 void TextBoxController::DropAt(BoxPoint point, std::u16string_view text, bool moveSelection)
 {
     pendingDrag_ = false;
-    std::size_t at = PositionAt(point);
     Act([&] {
+        std::size_t at = PositionAt(point);
         EditKind kind = EditKind::Other;
         if (moveSelection) {
             // Moving within the box: take the text out first, then put it back.
@@ -490,6 +559,16 @@ CaretPlace TextBoxController::Caret()
 }
 
 std::vector<PaintedLine> TextBoxController::PaintPlan(bool focused)
+{
+    try {
+        return Plan(focused);
+    } catch (const std::bad_alloc &) {
+        host_.ReportOutOfMemory();
+        return {};
+    }
+}
+
+std::vector<PaintedLine> TextBoxController::Plan(bool focused)
 {
     std::vector<PaintedLine> plan;
     WrapLayout &layout = model_.Layout();

@@ -150,7 +150,7 @@ public:
     // Lays out what is left at once.
     void FinishLayout();
 
-    // The lines in view and how to draw them.
+    // The lines in view and how to draw them; none if there is no memory for them.
     std::vector<PaintedLine> PaintPlan(bool focused);
     CaretPlace Caret();
     // The position under point, and whether it ends a wrapped line there
@@ -167,6 +167,8 @@ public:
 
 private:
     template <typename Action> void Act(Action action, bool scroll = true);
+    void OutOfMemory();
+    std::vector<PaintedLine> Plan(bool focused);
     void Show();
     void UpdateScrollBar();
     std::size_t MaxTop();

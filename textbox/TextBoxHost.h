@@ -10,6 +10,10 @@
 
 namespace varnelo::textbox {
 
+// What a box says when an action finds too little memory for its text.
+inline constexpr std::u16string_view kOutOfMemoryMessage =
+    u"文本太长，可用内存不足，未作任何更改。";
+
 enum class BoxTimer : std::uint8_t {
     Layout,     // lays out more of a long text between events
     DragScroll, // scrolls while a drag selection is held above or below the box
@@ -41,6 +45,11 @@ public:
                              std::size_t inserted) = 0;
     // The caret or the selection changed from the one given.
     virtual void SelectionChanged(std::size_t oldCaret, std::size_t oldAnchor) = 0;
+
+    // An action could not get the memory it needed and changed nothing: tell
+    // the user (kOutOfMemoryMessage) once the event at hand is over, without
+    // holding it up.
+    virtual void ReportOutOfMemory() = 0;
 };
 
 } // namespace varnelo::textbox

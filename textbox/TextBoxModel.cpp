@@ -4,6 +4,7 @@
 #include "textbox/WordBreak.h"
 
 #include <algorithm>
+#include <new>
 
 namespace varnelo::textbox {
 
@@ -21,6 +22,32 @@ void TextBoxModel::SetTextWith(const TextWriter &write)
 {
     storage_.SetTextWith(write);
     TextReplaced();
+}
+
+void TextBoxModel::Begin() noexcept
+{
+    storage_.Begin();
+    begun_ = {caret_, anchor_, caretAtLineEnd_, goalX_};
+}
+
+void TextBoxModel::Retract() noexcept
+{
+    const bool textChanged = storage_.Changing();
+    storage_.Retract();
+    caret_ = begun_.caret;
+    anchor_ = begun_.anchor;
+    caretAtLineEnd_ = begun_.atLineEnd;
+    goalX_ = begun_.goalX;
+    if (!textChanged)
+        return;
+    // The layout may have stopped halfway through an edit: it starts again.
+    layout_.Reset();
+    try {
+        if (changed_)
+            changed_(0, {}, storage_.Size());
+    } catch (const std::bad_alloc &) {
+        // Those told of changes are told what they can be; the text is whole.
+    }
 }
 
 void TextBoxModel::TextReplaced()

@@ -86,6 +86,15 @@ public:
     bool Undo();
     bool Redo();
 
+    // One user action's changes, so that an action that runs out of memory
+    // changes nothing: Begin before it; Commit once it is done; Retract
+    // when it failed, which takes back the text, the undo history, the
+    // caret and the selection as they were at Begin without asking for
+    // memory, and lays the text out afresh.
+    void Begin() noexcept;
+    void Commit() noexcept { storage_.Commit(); }
+    void Retract() noexcept;
+
     // Where Ctrl+Right and Ctrl+Left take a caret at position: the start of
     // the next word, and the start of this word or the one before.
     std::size_t NextWordStart(std::size_t position) { return WordEnd(position); }
@@ -117,6 +126,14 @@ private:
     bool caretAtLineEnd_ = false;
     double goalX_ = -1; // the x a run of vertical moves keeps to; -1: none
     std::size_t pageLines_ = 10;
+
+    // The caret as Begin found it.
+    struct CaretState {
+        std::size_t caret = 0;
+        std::size_t anchor = 0;
+        bool atLineEnd = false;
+        double goalX = -1;
+    } begun_;
 };
 
 } // namespace varnelo::textbox

@@ -68,6 +68,7 @@ bool IsJoiningScript(char32_t code)
 WrapLayout::WrapLayout(const TextStorage &text, ClusterWidths &widths)
     : text_(text), widths_(widths)
 {
+    lines_.reserve(1);
     Reset();
 }
 
@@ -84,8 +85,9 @@ void WrapLayout::SetFastRuns(bool on)
     Reset();
 }
 
-void WrapLayout::Reset()
+void WrapLayout::Reset() noexcept
 {
+    // There is room for a line from the first Reset on.
     lines_.assign(1, LineStart{});
     done_ = false;
     window_.clear();

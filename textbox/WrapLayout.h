@@ -43,7 +43,8 @@ public:
     double Width() const { return width_; }
     double TabDistance() const { return tabDistance_; }
     // The whole text (or the font) changed: lays everything out again.
-    void Reset();
+    // Asks for no memory, so that it can follow a failed edit.
+    void Reset() noexcept;
     // text[position, position + removed) was replaced by inserted units.
     void Edited(std::size_t position, std::size_t removed, std::size_t inserted);
 

@@ -1,5 +1,6 @@
 #include "ui/TextBox.h"
 
+#include "ui/ApplicationTitle.h"
 #include "ui/TextBoxAccessible.h"
 
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -226,6 +228,26 @@ void TextBox::TextChanged(std::size_t position, std::u16string_view removed, std
                                         ToQString(Model().Text(position, position + inserted)));
         QAccessible::updateAccessibility(&came);
     }
+}
+
+// Said after the event at hand, once however often it comes meanwhile, and
+// without a loop of its own: the window goes on as before.
+void TextBox::ReportOutOfMemory()
+{
+    if (outOfMemoryShown_)
+        return;
+    outOfMemoryShown_ = true;
+    QMetaObject::invokeMethod(this, &TextBox::ShowOutOfMemory, Qt::QueuedConnection);
+}
+
+void TextBox::ShowOutOfMemory()
+{
+    auto *message = new QMessageBox(QMessageBox::Warning, ApplicationTitle(),
+                                    ToQString(textbox::kOutOfMemoryMessage), QMessageBox::Ok,
+                                    window());
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    connect(message, &QObject::destroyed, this, [this] { outOfMemoryShown_ = false; });
+    message->open();
 }
 
 void TextBox::SelectionChanged(std::size_t oldCaret, std::size_t oldAnchor)

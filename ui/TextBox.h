@@ -100,7 +100,9 @@ private:
     void TextChanged(std::size_t position, std::u16string_view removed,
                      std::size_t inserted) override;
     void SelectionChanged(std::size_t oldCaret, std::size_t oldAnchor) override;
+    void ReportOutOfMemory() override;
 
+    void ShowOutOfMemory();
     void FontChanged();
     textbox::BoxGeometry Geometry() const;
     void Press(QMouseEvent *event, bool doubleClick);
@@ -125,6 +127,7 @@ private:
     QPoint pressPoint_;
     bool mayDrag_ = false;
     bool settingScrollBar_ = false;
+    bool outOfMemoryShown_ = false;
 };
 
 } // namespace varnelo

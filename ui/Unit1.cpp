@@ -311,9 +311,9 @@ void TForm1::Button3Click()
 void TForm1::Button5Click()
 {
     const varnelo::TSuffixKind kind = CheckedFillerKind();
-    Memo2->clear(); // the earlier output's memory goes first
     // Read once from the input box and written straight into the output
-    // box's own buffer: a huge result is never copied.
+    // box's own buffer: a huge result is never copied. The earlier output
+    // goes once the new one is whole, so that it stays should memory run out.
     const std::u16string_view input = Memo1->Model().ContiguousText();
     Memo2->SetTextWith([&](const varnelo::textbox::TextRoom &room) {
         return varnelo::GenerateTextInto(input, kind, room);

@@ -142,7 +142,7 @@ INT_PTR CALLBACK BoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM)
 
 } // namespace
 
-void ShowErrorBox(const std::wstring &caption, const std::wstring &text)
+void ShowErrorBox(const std::wstring &caption, const std::wstring &text, HWND owner)
 {
     // Points at 96 pixels per inch, as the window's font is given in pixels.
     DialogTemplate dialog(caption, WindowFontFace(), form::kWindowFontPixels * 72 / 96);
@@ -150,7 +150,7 @@ void ShowErrorBox(const std::wstring &caption, const std::wstring &text)
     dialog.AddItem(0x0082, SS_LEFT | SS_NOPREFIX, kErrorBoxTextId, text);
     dialog.AddItem(0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDOK, L"确定");
     MessageBeep(MB_ICONERROR);
-    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), nullptr, BoxProcedure, 0);
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), owner, BoxProcedure, 0);
 }
 
 } // namespace varnelo::win

@@ -4,11 +4,13 @@
 #include "textbox/TextUnits.h"
 #include "winui/Clipboard.h"
 #include "winui/EditFrame.h"
+#include "winui/ErrorBox.h"
 #include "winui/InputMethod.h"
 #include "winui/ShapedLine.h"
 #include "winui/TextMenu.h"
 #include "winui/UiaTextBox.h"
 #include "winui/UniscribeMeasurer.h"
+#include "winui/WideText.h"
 #include "winui/WindowClass.h"
 #include "winui/WindowFont.h"
 
@@ -26,6 +28,9 @@ using textbox::Key;
 
 constexpr wchar_t kClassName[] = L"VarneloTextView";
 // Where the edit control puts its text: a pixel of margin inside a pixel of gap.
+// Posted to itself: an action found too little memory.
+constexpr UINT kShowOutOfMemory = WM_APP + 1;
+
 constexpr int kLeftInset = 2;
 constexpr int kTopInset = 1;
 constexpr int kRightInset = 2;
@@ -154,6 +159,19 @@ private:
         uia_->TextChanged();
     }
     void SelectionChanged(std::size_t, std::size_t) override { uia_->SelectionChanged(); }
+    // Said after the message at hand, once however often it comes meanwhile.
+    void ReportOutOfMemory() override
+    {
+        if (!outOfMemoryShown_)
+            outOfMemoryShown_ = PostMessageW(window_, kShowOutOfMemory, 0, 0) != FALSE;
+    }
+    void ShowOutOfMemory()
+    {
+        const HWND owner = GetAncestor(window_, GA_ROOT);
+        const std::u16string_view message = textbox::kOutOfMemoryMessage;
+        ShowErrorBox(WindowText(owner), std::wstring(message.begin(), message.end()), owner);
+        outOfMemoryShown_ = false;
+    }
 
     void SetFont(HFONT font)
     {
@@ -332,6 +350,7 @@ private:
     textbox::TextBoxController controller_;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
+    bool outOfMemoryShown_ = false;
     Accessible accessible_;
     // Declared last, so that it is cut off before anything it reads goes.
     std::unique_ptr<UiaTextBox> uia_;
@@ -557,6 +576,9 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CAPTURECHANGED:
         controller_.CancelMouse();
+        return 0;
+    case kShowOutOfMemory:
+        ShowOutOfMemory();
         return 0;
     case WM_TIMER:
         controller_.OnTimer(wParam == TimerId(textbox::BoxTimer::Layout)

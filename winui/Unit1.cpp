@@ -408,8 +408,9 @@ void TForm1::Button3Click()
 void TForm1::Button5Click()
 {
     const varnelo::TSuffixKind kind = CheckedFillerKind();
-    SetWindowTextW(Memo2, L""); // the earlier output's memory goes first
-    // Written straight into the output box's buffer: a huge result is never copied.
+    // Written straight into the output box's buffer: a huge result is never
+    // copied. The earlier output goes once the new one is whole, so that it
+    // stays should memory run out.
     const std::u16string_view input = varnelo::win::TextViewText(Memo1);
     varnelo::win::SetTextViewTextWith(Memo2, [&](const varnelo::textbox::TextRoom &room) {
         return varnelo::GenerateTextInto(input, kind, room);

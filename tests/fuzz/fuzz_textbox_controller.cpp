@@ -40,6 +40,7 @@ public:
     bool ClipboardHasText() override { return !clipboard.empty(); }
     void TextChanged(std::size_t, std::u16string_view, std::size_t) override {}
     void SelectionChanged(std::size_t, std::size_t) override {}
+    void ReportOutOfMemory() override {}
 
     std::map<BoxTimer, bool> timers;
     std::u16string clipboard = u"pasted";
