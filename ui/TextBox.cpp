@@ -242,9 +242,9 @@ void TextBox::ReportOutOfMemory()
 
 void TextBox::ShowOutOfMemory()
 {
-    auto *message = new QMessageBox(QMessageBox::Warning, ApplicationTitle(),
-                                    ToQString(textbox::kOutOfMemoryMessage), QMessageBox::Ok,
-                                    window());
+    auto *message =
+        new QMessageBox(QMessageBox::Warning, ApplicationTitle(),
+                        ToQString(textbox::kOutOfMemoryMessage), QMessageBox::Ok, window());
     message->setAttribute(Qt::WA_DeleteOnClose);
     connect(message, &QObject::destroyed, this, [this] { outOfMemoryShown_ = false; });
     message->open();
