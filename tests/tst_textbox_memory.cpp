@@ -20,7 +20,8 @@ using varnelo::test::Box;
 
 namespace {
 
-constexpr std::u16string_view kText = u"Hello 世界 👍🏻 مرحبا\r\nline two e\u0301 and some more words";
+constexpr std::u16string_view kText =
+    u"Hello 世界 👍🏻 مرحبا\r\nline two e\u0301 and some more words";
 constexpr std::u16string_view kPasted = u"pasted 🇨🇳 text\nover two lines";
 
 using Step = std::function<void(Box &)>;

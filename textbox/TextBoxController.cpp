@@ -432,8 +432,7 @@ PressResult TextBoxController::MouseDown(BoxPoint point, long long time, bool do
                 return true;
             }
             const auto [from, to] = model_.Selection();
-            if (mayDrag && !shift && model_.HasSelection() && position >= from &&
-                position < to) {
+            if (mayDrag && !shift && model_.HasSelection() && position >= from && position < to) {
                 result = PressResult::MayDrag;
                 return false;
             }

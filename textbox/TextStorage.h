@@ -11,9 +11,9 @@
 
 #include "textbox/UndoHistory.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>

@@ -23,7 +23,8 @@ Recorded UndoHistory::Record(std::size_t position, std::u16string_view removed,
 {
     Recorded recorded{Recorded::Way::NewStep, removed.size(), position, end_, openKind_, open_};
     if (kind == EditKind::SameStep && done_ > 0 && done_ == end_) {
-        steps_[done_ - 1].push_back(Edit{position, std::u16string(removed), std::u16string(inserted)});
+        steps_[done_ - 1].push_back(
+            Edit{position, std::u16string(removed), std::u16string(inserted)});
         open_ = false;
         recorded.way = Recorded::Way::JoinedStep;
         return recorded;

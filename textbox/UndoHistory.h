@@ -37,8 +37,8 @@ struct Recorded {
 class UndoHistory {
 public:
     // Keeps an edit; if it cannot get the memory, throws and changes nothing.
-    Recorded Record(std::size_t position, std::u16string_view removed,
-                    std::u16string_view inserted, EditKind kind);
+    Recorded Record(std::size_t position, std::u16string_view removed, std::u16string_view inserted,
+                    EditKind kind);
     // The units the recorded edit removed, as kept here.
     std::u16string_view RemovedBy(const Recorded &recorded) const;
     // Takes back the last Record, which returned recorded; Records since
