@@ -127,11 +127,18 @@ TEST_CASE("an action without memory changes nothing")
             const std::vector<std::size_t> lines = LineStarts(*box);
             test::FailAllocation(nth);
             row.action(*box);
-            if (!test::StopFailingAllocations()) {
-                CHECK(box->host.outOfMemory == 0);
-                succeeded = true;
+            const bool failed = test::StopFailingAllocations();
+            if (box->host.outOfMemory == 0) {
+                // Got through: no allocation failed, or one the action can do
+                // without (a second thread, an entropy source). Fillers aside,
+                // the text is what the action makes.
+                std::unique_ptr<Box> done = Prepared(row.prepare);
+                row.action(*done);
+                CHECK(box->Model().Size() == done->Model().Size());
+                succeeded = !failed;
                 continue;
             }
+            REQUIRE(failed);
             REQUIRE(box->host.outOfMemory == 1);
             REQUIRE(box->Model().Text() == text);
             CHECK(box->Model().Caret() == caret);

@@ -246,7 +246,7 @@ void TextBox::ShowOutOfMemory()
         new QMessageBox(QMessageBox::Warning, ApplicationTitle(),
                         ToQString(textbox::kOutOfMemoryMessage), QMessageBox::Ok, window());
     message->setAttribute(Qt::WA_DeleteOnClose);
-    connect(message, &QObject::destroyed, this, [this] { outOfMemoryShown_ = false; });
+    connect(message, &QDialog::finished, this, [this] { outOfMemoryShown_ = false; });
     message->open();
 }
 

@@ -28,9 +28,6 @@ using textbox::Key;
 
 constexpr wchar_t kClassName[] = L"VarneloTextView";
 // Where the edit control puts its text: a pixel of margin inside a pixel of gap.
-// Posted to itself: an action found too little memory.
-constexpr UINT kShowOutOfMemory = WM_APP + 1;
-
 constexpr int kLeftInset = 2;
 constexpr int kTopInset = 1;
 constexpr int kRightInset = 2;
@@ -162,15 +159,18 @@ private:
     // Said after the message at hand, once however often it comes meanwhile.
     void ReportOutOfMemory() override
     {
-        if (!outOfMemoryShown_)
-            outOfMemoryShown_ = PostMessageW(window_, kShowOutOfMemory, 0, 0) != FALSE;
+        MSG queued{};
+        if (!showingOutOfMemory_ && !PeekMessageW(&queued, window_, TVM_OUTOFMEMORY,
+                                                  TVM_OUTOFMEMORY, PM_NOREMOVE | PM_NOYIELD))
+            PostMessageW(window_, TVM_OUTOFMEMORY, 0, 0);
     }
     void ShowOutOfMemory()
     {
         const HWND owner = GetAncestor(window_, GA_ROOT);
         const std::u16string_view message = textbox::kOutOfMemoryMessage;
+        showingOutOfMemory_ = true;
         ShowErrorBox(WindowText(owner), std::wstring(message.begin(), message.end()), owner);
-        outOfMemoryShown_ = false;
+        showingOutOfMemory_ = false;
     }
 
     void SetFont(HFONT font)
@@ -350,7 +350,7 @@ private:
     textbox::TextBoxController controller_;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
-    bool outOfMemoryShown_ = false;
+    bool showingOutOfMemory_ = false;
     Accessible accessible_;
     // Declared last, so that it is cut off before anything it reads goes.
     std::unique_ptr<UiaTextBox> uia_;
@@ -577,7 +577,7 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CAPTURECHANGED:
         controller_.CancelMouse();
         return 0;
-    case kShowOutOfMemory:
+    case TVM_OUTOFMEMORY:
         ShowOutOfMemory();
         return 0;
     case WM_TIMER:

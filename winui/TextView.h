@@ -31,5 +31,8 @@ std::u16string_view TextViewText(HWND view);
 inline constexpr UINT TVM_WAITLAYOUT = WM_USER + 0x201;
 // Nonzero when the whole text is laid out.
 inline constexpr UINT TVM_LAYOUTDONE = WM_USER + 0x202;
+// Posted by the box to itself when an action found too little memory and
+// changed nothing: it then tells the user in the window's error box.
+inline constexpr UINT TVM_OUTOFMEMORY = WM_USER + 0x203;
 
 } // namespace varnelo::win
