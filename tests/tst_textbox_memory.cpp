@@ -6,6 +6,7 @@
 #include "tests/TextBoxFixture.h"
 #include "tests/support/DoctestStrings.h"
 #include "tests/support/FailingAllocations.h"
+#include "textbox/SystemMemory.h"
 
 #include <doctest/doctest.h>
 
@@ -154,4 +155,20 @@ TEST_CASE("an action without memory changes nothing")
             CHECK(box->Model().Text() == UndoTrail(*untouched).back() + u"!");
         }
     }
+}
+
+TEST_CASE("a text longer than the system's memory is refused before any of it is written")
+{
+    CHECK(SystemMemoryHolds(1 << 20));
+    CHECK_FALSE(SystemMemoryHolds(std::size_t{1} << 60));
+    Box box(kText);
+    bool written = false;
+    box.box.SetTextWith([&](const TextRoom &room) {
+        room(std::size_t{1} << 50);
+        written = true;
+        return std::size_t{0};
+    });
+    CHECK_FALSE(written);
+    CHECK(box.host.outOfMemory == 1);
+    CHECK(box.Model().Text() == kText);
 }

@@ -1,10 +1,26 @@
 #include "textbox/TextStorage.h"
 
+#include "textbox/SystemMemory.h"
+
 #include <algorithm>
 #include <cassert>
+#include <new>
 #include <stdexcept>
 
 namespace varnelo::textbox {
+namespace {
+
+// Below this a buffer is simply allocated.
+constexpr std::size_t kLargeBuffer = std::size_t{1} << 24;
+
+// A large buffer the system has no room for is refused before it is made.
+void RequireRoom(std::size_t units)
+{
+    if (units >= kLargeBuffer / sizeof(char16_t) && !SystemMemoryHolds(units * sizeof(char16_t)))
+        throw std::bad_alloc();
+}
+
+} // namespace
 
 void TextStorage::AppendTo(std::size_t from, std::size_t to, std::u16string &out) const
 {
@@ -47,6 +63,7 @@ void TextStorage::SetTextWith(const TextWriter &write)
     constexpr std::size_t kFirstGap = 4096;
     std::vector<char16_t> buffer;
     const std::size_t written = write([&buffer](std::size_t units) {
+        RequireRoom(units + kFirstGap);
         buffer.assign(units + kFirstGap, u'\0');
         return buffer.data();
     });
@@ -168,6 +185,7 @@ void TextStorage::Reserve(std::size_t size)
     const std::size_t length = Size();
     const std::size_t grown = std::max<std::size_t>(
         size - length + std::min<std::size_t>(length / 2, std::size_t{1} << 20), 64);
+    RequireRoom(length + grown);
     std::vector<char16_t> buffer(length + grown);
     std::copy(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(gapStart_),
               buffer.begin());
