@@ -17,6 +17,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -132,6 +133,8 @@ private:
     }
     void SetTimer(textbox::BoxTimer timer, bool running, int interval) override
     {
+        if (timer == textbox::BoxTimer::Layout)
+            layingOut_ = running;
         if (running)
             ::SetTimer(window_, TimerId(timer),
                        static_cast<UINT>(std::max<int>(interval, USER_TIMER_MINIMUM)), nullptr);
@@ -171,6 +174,19 @@ private:
         showingOutOfMemory_ = true;
         ShowErrorBox(WindowText(owner), std::wstring(message.begin(), message.end()), owner);
         showingOutOfMemory_ = false;
+    }
+
+    // A timer comes at most every 10 ms, and a long text would wait that long
+    // between each slice of its layout: while no other message waits, the
+    // next slices follow at once, for up to 50 ms before painting.
+    void LayOutWhileIdle()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        do
+            controller_.OnTimer(textbox::BoxTimer::Layout);
+        while (layingOut_ &&
+               HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0 &&
+               std::chrono::steady_clock::now() < until);
     }
 
     void SetFont(HFONT font)
@@ -351,6 +367,7 @@ private:
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
     bool showingOutOfMemory_ = false;
+    bool layingOut_ = false;
     Accessible accessible_;
     // Declared last, so that it is cut off before anything it reads goes.
     std::unique_ptr<UiaTextBox> uia_;
@@ -581,9 +598,10 @@ LRESULT TextView::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         ShowOutOfMemory();
         return 0;
     case WM_TIMER:
-        controller_.OnTimer(wParam == TimerId(textbox::BoxTimer::Layout)
-                                ? textbox::BoxTimer::Layout
-                                : textbox::BoxTimer::DragScroll);
+        if (wParam == TimerId(textbox::BoxTimer::Layout))
+            LayOutWhileIdle();
+        else
+            controller_.OnTimer(textbox::BoxTimer::DragScroll);
         return 0;
     case WM_MOUSEWHEEL: {
         UINT lines = 3;
