@@ -117,18 +117,18 @@ TEST_CASE("an action without memory changes nothing")
     for (const Row &row : rows) {
         const std::string name = row.name;
         CAPTURE(name);
-        bool succeeded = false;
-        for (std::size_t nth = 1; !succeeded; ++nth) {
+        test::AllocationFailures runs;
+        while (runs.Next()) {
+            const std::size_t nth = runs.Nth();
             CAPTURE(nth);
-            REQUIRE(nth < 100000);
             std::unique_ptr<Box> box = Prepared(row.prepare);
             const std::u16string text = box->Model().Text();
             const auto [caret, anchor] = std::pair{box->Model().Caret(), box->Model().Anchor()};
             const std::size_t top = box->box.Top();
             const std::vector<std::size_t> lines = LineStarts(*box);
-            test::FailAllocation(nth);
+            runs.Arm();
             row.action(*box);
-            const bool failed = test::StopFailingAllocations();
+            const bool failed = runs.Disarm();
             if (box->host.outOfMemory == 0) {
                 // Got through: no allocation failed, or one the action can do
                 // without (a second thread, an entropy source). Fillers aside,
@@ -136,7 +136,6 @@ TEST_CASE("an action without memory changes nothing")
                 std::unique_ptr<Box> done = Prepared(row.prepare);
                 row.action(*done);
                 CHECK(box->Model().Size() == done->Model().Size());
-                succeeded = !failed;
                 continue;
             }
             REQUIRE(failed);
@@ -154,6 +153,7 @@ TEST_CASE("an action without memory changes nothing")
             box->box.TypeText(u"!");
             CHECK(box->Model().Text() == UndoTrail(*untouched).back() + u"!");
         }
+        REQUIRE(!runs.GaveUp());
     }
 }
 

@@ -76,22 +76,21 @@ TEST_CASE("an action without memory changes neither box, and the window says so"
     for (const Row &row : rows) {
         const std::string name = row.name;
         CAPTURE(name);
-        bool succeeded = false;
-        for (std::size_t nth = 1; !succeeded; ++nth) {
+        test::AllocationFailures runs;
+        while (runs.Next()) {
+            const std::size_t nth = runs.Nth();
             CAPTURE(nth);
-            REQUIRE(nth < 100000);
             SetWindowTextW(form.Memo1, kInput);
             SetWindowTextW(form.Memo2, L"");
             // Typed, so that there is something to undo.
             SendMessageW(form.Memo2, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(kEarlierOutput));
-            test::FailAllocation(nth);
+            runs.Arm();
             row.action();
-            const bool failed = test::StopFailingAllocations();
+            const bool failed = runs.Disarm();
             if (!ToldOutOfMemory(row.box)) {
                 // Got through: no allocation failed, or one the action can do
                 // without (a second thread, an entropy source).
                 CHECK(row.done());
-                succeeded = !failed;
                 continue;
             }
             REQUIRE(failed);
@@ -101,6 +100,7 @@ TEST_CASE("an action without memory changes neither box, and the window says so"
             SendMessageW(form.Memo2, EM_UNDO, 0, 0);
             CHECK(win::WindowText(form.Memo2).empty());
         }
+        REQUIRE(!runs.GaveUp());
     }
     // Told in the window's error box, under the window's title.
     SetWindowTextW(form.Memo1, kInput);
