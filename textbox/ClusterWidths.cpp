@@ -1,12 +1,15 @@
 #include "textbox/ClusterWidths.h"
 
-#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace varnelo::textbox {
 
 void ClusterWidths::Clear()
 {
-    std::fill_n(single_.get(), kSingleUnits, 0.0f);
+    // One memset: instrumented builds (the fuzz targets empty a box for every
+    // script) would otherwise store a float at a time.
+    std::memset(single_.get(), 0, kSingleUnits * sizeof(float));
     longer_.clear();
 }
 
