@@ -1,6 +1,6 @@
 // Fuzz target for the text-box controller: the input is a script of keys,
 // typing, presses, drags, drops, scrolls, commands, timer calls and resizes
-// against an empty box. After every step the caret, the selection and the
+// against a fresh box. After every step the caret, the selection and the
 // scroll position stay within the text and its lines, and the paint plan
 // draws consecutive lines of it; at the end, undoing every step gives the
 // empty text back, redoing them gives the text again, and its lines are
@@ -28,8 +28,8 @@ const std::u16string kPieces[] = {
 // Texts stay short, so that a script explores many steps a second.
 constexpr std::size_t kLongestText = 200;
 // Only the start of a longer input is a script: about fifteen steps reach
-// what a fuzzer finds in a box (a few keys, a drag, an undo), and short ones
-// are tried many more times a second.
+// what a fuzzer finds in a box (a few keys, a drag, an undo), and each script
+// costs a new box, so that short ones are tried many more times a second.
 constexpr std::size_t kLongestScript = 96;
 
 class Host : public TextBoxHost {
@@ -46,32 +46,6 @@ public:
 
     std::map<BoxTimer, bool> timers;
     std::u16string clipboard = u"pasted";
-};
-
-constexpr BoxGeometry kGeometry{2, 1, 60, 50, 10, 40};
-
-// One box for every script, emptied after each: a new box's width table
-// (256 KB) costs more than a script's steps. Emptied, it answers as a new one
-// does: no text, history, widths, press or drag, at the same size; each
-// script's clock starts long after the last one's press, so that no press is
-// taken for the next click of one before; and what each script allocates is
-// freed by its end, as libFuzzer's leak check expects.
-struct Box {
-    Host host;
-    test::TestMeasurer measurer;
-    TextBoxController box{host, measurer};
-    long long clock = 0;
-
-    Box() { box.SetGeometry(kGeometry); }
-    void Empty()
-    {
-        box.CancelMouse();
-        box.SetText(u"");
-        box.FontChanged(kGeometry);
-        host.timers.clear();
-        std::u16string(u"pasted").swap(host.clipboard);
-        clock += 1'000'000;
-    }
 };
 
 void Check(bool condition)
@@ -99,11 +73,13 @@ void CheckState(TextBoxController &box)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     size = std::min(size, kLongestScript);
-    static Box &state = *new Box;
-    TextBoxController &box = state.box;
+    Host host;
+    test::TestMeasurer measurer;
+    TextBoxController box(host, measurer);
+    box.SetGeometry({2, 1, 60, 50, 10, 40});
     std::size_t at = 0;
     const auto next = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
-    long long time = state.clock;
+    long long time = 0;
     while (at < size) {
         const unsigned operation = next() % 10;
         const BoxPoint point{static_cast<double>(next()) - 20, static_cast<double>(next()) - 20};
@@ -159,7 +135,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(box.Model().Text() == text);
     fuzz::FreshLayout fresh(box.Model());
     Check(fresh.SameEverywhere(box.Model().Layout()));
-    state.clock = time;
-    state.Empty();
     return 0;
 }
