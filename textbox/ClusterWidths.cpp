@@ -1,15 +1,12 @@
 #include "textbox/ClusterWidths.h"
 
-#include <cstring>
-#include <utility>
+#include <algorithm>
 
 namespace varnelo::textbox {
 
 void ClusterWidths::Clear()
 {
-    // One memset: instrumented builds (the fuzz targets empty a box for every
-    // script) would otherwise store a float at a time.
-    std::memset(single_.get(), 0, kSingleUnits * sizeof(float));
+    std::fill_n(single_.get(), kSingleUnits, 0.0f);
     longer_.clear();
 }
 
