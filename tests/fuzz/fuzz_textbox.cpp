@@ -68,40 +68,19 @@ struct EditedRange {
     }
 };
 
-// One box for every script, emptied after each: a new box's width table
-// (256 KB) costs more than a script's steps. Emptied, it is a new box again,
-// and what each script allocates is freed by its end, as libFuzzer's leak
-// check expects.
-struct Box {
-    test::TestMeasurer measurer;
-    TextBoxModel model{measurer};
-    fuzz::FreshLayout fresh{model};
-    EditedRange edited;
-
-    Box()
-    {
-        model.SetChangeListener(
-            [this](std::size_t position, std::u16string_view removed, std::size_t inserted) {
-                edited.Add(position, removed.size(), inserted);
-            });
-    }
-    void Empty()
-    {
-        model.SetText(u"");
-        model.Widths().Clear();
-    }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     size = std::min(size, kLongestScript);
-    static Box &box = *new Box;
-    TextBoxModel &model = box.model;
-    fuzz::FreshLayout &fresh = box.fresh;
-    EditedRange &edited = box.edited;
-    edited = {};
+    test::TestMeasurer measurer;
+    TextBoxModel model(measurer);
+    fuzz::FreshLayout fresh(model);
+    EditedRange edited;
+    model.SetChangeListener(
+        [&edited](std::size_t position, std::u16string_view removed, std::size_t inserted) {
+            edited.Add(position, removed.size(), inserted);
+        });
     double width = 60;
     model.Layout().SetWidth(width, 40);
     std::size_t at = 0;
@@ -160,6 +139,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (!fresh.SameEverywhere(model.Layout()))
         std::abort();
-    box.Empty();
     return 0;
 }
