@@ -1,8 +1,17 @@
 #include "textbox/ClusterWidths.h"
 
 #include <algorithm>
+#include <new>
 
 namespace varnelo::textbox {
+
+ClusterWidths::Table ClusterWidths::ZeroedTable()
+{
+    Table table(static_cast<float *>(std::calloc(kSingleUnits, sizeof(float))));
+    if (!table)
+        throw std::bad_alloc();
+    return table;
+}
 
 void ClusterWidths::Clear()
 {

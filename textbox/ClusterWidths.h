@@ -4,6 +4,7 @@
 
 #include "textbox/TextMeasurer.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,10 +39,17 @@ public:
     TextMeasurer &Measurer() { return measurer_; }
 
 private:
+    struct FreeTable {
+        void operator()(float *table) const { std::free(table); }
+    };
+    using Table = std::unique_ptr<float[], FreeTable>;
+    // Zeroed by calloc, which takes fresh pages of the system without writing
+    // them: a new box touches only the pages of the units it measures.
+    static Table ZeroedTable();
     double OfLonger(std::u16string_view cluster);
 
     TextMeasurer &measurer_;
-    std::unique_ptr<float[]> single_ = std::make_unique<float[]>(kSingleUnits);
+    Table single_ = ZeroedTable();
     std::unordered_map<std::u16string, double> longer_;
 };
 

@@ -1,16 +1,18 @@
 // Fuzz target for the text-box engine: the input is a script of edits (insert
 // pieces of hostile text, delete, undo, redo, move the caret, change the
 // width, lay out only part of the text). After every step the caret stays in
-// the text, and the lines must be those of a fresh layout of the same text
-// laid out the general way, no line longer than the engine's bound.
+// the text, and (unless the step only lays out more) the lines around what
+// was edited since the last look must be those of a fresh layout of the same
+// text laid out the general way, no line longer than the engine's bound; at
+// the end, every line must be.
 #include "tests/TestMeasurer.h"
+#include "tests/fuzz/FreshLayout.h"
 #include "textbox/TextBoxModel.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 using namespace varnelo;
 using namespace varnelo::textbox;
@@ -48,19 +50,23 @@ const std::u16string kPieces[] = {
 constexpr std::size_t kLongestText = 300;
 // Only the start of a longer input is a script: a few dozen steps explore as
 // much as hundreds, and many more scripts are tried a second.
-constexpr std::size_t kLongestScript = 400;
+constexpr std::size_t kLongestScript = 160;
 
-std::vector<std::size_t> LineStarts(WrapLayout &layout)
-{
-    std::vector<std::size_t> starts;
-    const std::size_t count = layout.LineCount();
-    for (std::size_t line = 0; line < count; ++line) {
-        starts.push_back(layout.LineStartOf(line));
-        if (layout.LineLimit(line) - starts.back() > WrapLayout::kMaxLineUnits)
-            std::abort();
+// The units [from, to) edited since the lines were last looked at.
+struct EditedRange {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool any = false;
+
+    void Add(std::size_t position, std::size_t removed, std::size_t inserted)
+    {
+        if (any && to > position)
+            to = to >= position + removed ? to - removed + inserted : position + inserted;
+        from = any ? std::min(from, position) : position;
+        to = any ? std::max(to, position + inserted) : position + inserted;
+        any = true;
     }
-    return starts;
-}
+};
 
 } // namespace
 
@@ -69,11 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     size = std::min(size, kLongestScript);
     test::TestMeasurer measurer;
     TextBoxModel model(measurer);
-    // One box for the fresh layouts, given each text anew: a new box each
-    // time would spend the run filling its width cache. It lays out without
-    // the fast way through plain runs, so that the two are held together.
-    TextBoxModel fresh(measurer);
-    fresh.Layout().SetFastRuns(false);
+    fuzz::FreshLayout fresh(model);
+    EditedRange edited;
+    model.SetChangeListener(
+        [&edited](std::size_t position, std::u16string_view removed, std::size_t inserted) {
+            edited.Add(position, removed.size(), inserted);
+        });
     double width = 60;
     model.Layout().SetWidth(width, 40);
     std::size_t at = 0;
@@ -113,20 +120,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             model.Move(static_cast<CaretMove>(next() % 12), next() % 2 == 0);
             break;
         case 7:
+            // Everything is laid out again: look at the first lines.
             width = 10 + next() % 200;
             model.Layout().SetWidth(width, 40);
+            edited.Add(0, 0, 0);
             break;
         }
         if (model.Caret() > model.Size() || model.Anchor() > model.Size())
             std::abort();
-        if (next() % 2 == 0)
+        if (next() % 2 == 0) {
             model.Layout().LayOutMore(next() * 8u);
-        else {
-            fresh.Layout().SetWidth(width, 40);
-            fresh.SetText(model.Text());
-            if (LineStarts(model.Layout()) != LineStarts(fresh.Layout()))
+        } else if (edited.any) {
+            const std::size_t to = std::min(edited.to, model.Size());
+            if (!fresh.SameAround(model.Layout(), std::min(edited.from, to), to))
                 std::abort();
+            edited = {};
         }
     }
+    if (!fresh.SameEverywhere(model.Layout()))
+        std::abort();
     return 0;
 }

@@ -3,8 +3,10 @@
 // against a fresh box. After every step the caret, the selection and the
 // scroll position stay within the text and its lines, and the paint plan
 // draws consecutive lines of it; at the end, undoing every step gives the
-// empty text back and redoing them gives the text again.
+// empty text back, redoing them gives the text again, and its lines are
+// those of a fresh layout.
 #include "tests/TestMeasurer.h"
+#include "tests/fuzz/FreshLayout.h"
 #include "textbox/TextBoxController.h"
 
 #include <algorithm>
@@ -25,9 +27,10 @@ const std::u16string kPieces[] = {
 
 // Texts stay short, so that a script explores many steps a second.
 constexpr std::size_t kLongestText = 200;
-// Only the start of a longer input is a script: a few dozen steps explore as
-// much as hundreds, and many more scripts are tried a second.
-constexpr std::size_t kLongestScript = 400;
+// Only the start of a longer input is a script: about fifteen steps reach
+// what a fuzzer finds in a box (a few keys, a drag, an undo), and each script
+// costs a new box, so that short ones are tried many more times a second.
+constexpr std::size_t kLongestScript = 96;
 
 class Host : public TextBoxHost {
 public:
@@ -131,5 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (; steps > 0; --steps)
         box.Run(Command::Redo);
     Check(box.Model().Text() == text);
+    fuzz::FreshLayout fresh(box.Model());
+    Check(fresh.SameEverywhere(box.Model().Layout()));
     return 0;
 }
