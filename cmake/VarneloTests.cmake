@@ -30,14 +30,14 @@ function(varnelo_add_test)
 endfunction()
 
 # varnelo_add_portable_test(NAME <name> SOURCES <files…> LIBS <targets…> [TIMEOUT s]
-#                           [ARGS <doctest options…>] [LAUNCHER <script>])
+#                           [ARGS <doctest options…>] [LAUNCHER <script> <its options…>])
 # A doctest suite that runs natively and, in the Windows build, under Wine (CTest
 # puts the cross-compiling emulator in front of it): one source for both systems.
 # A LAUNCHER script runs it (and the emulator) instead, having set up what it
 # needs, or ends with 77 to skip it. A suite that calls varnelo::test::Skip
 # (tests/support/DoctestSkip.h) is reported as skipped.
 function(varnelo_add_portable_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;LAUNCHER" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ARGS;LAUNCHER" ${ARGN})
   varnelo_header_only_library(varnelo_doctest doctest)
   if(NOT TARGET varnelo_doctest_main)
     add_library(varnelo_doctest_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/DoctestMain.cpp)
