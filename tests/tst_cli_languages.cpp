@@ -225,7 +225,10 @@ TEST_CASE("messages in the user's language")
             if (row.name == "--version")
                 CHECK(WithoutLineEnds(result.out) == "varnelo-cli " VARNELO_PROJECT_VERSION);
             if (!kLanguagePerProcess) {
-                CHECK_MESSAGE(Contains(result.err, "varnelo-cli: " + row.chinese), result.err);
+                if (row.chinese.empty())
+                    CHECK(result.err == "");
+                else
+                    CHECK_MESSAGE(Contains(result.err, "varnelo-cli: " + row.chinese), result.err);
                 continue;
             }
             CHECK(result.out == english.out);
