@@ -22,7 +22,8 @@ ParsedCommandLine Mistake(const std::string &what)
 {
     ParsedCommandLine parsed;
     parsed.status = kBadInput;
-    parsed.error = "varnelo-cli: " + Fill(Tr("%1 (see varnelo-cli --help)"), {PrintableText(what)}) + "\n";
+    parsed.error =
+        "varnelo-cli: " + Fill(Tr("%1 (see varnelo-cli --help)"), {PrintableText(what)}) + "\n";
     return parsed;
 }
 
@@ -37,10 +38,11 @@ std::size_t Columns(std::string_view text)
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.data() + at);
         const char32_t code = DecodeUtf8(bytes);
         at += std::max(1u, Utf8SequenceLength(bytes[0]));
-        const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
-                          (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
-                          (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
-                          (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
+        const bool wide =
+            (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+            (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+            (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+            (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
         columns += wide ? 2 : 1;
     }
     return columns;
@@ -52,8 +54,7 @@ class ColumnFormatter : public CLI::Formatter {
 public:
     std::string make_option(const CLI::Option *option, bool isPositional) const override
     {
-        std::string line =
-            "  " + make_option_name(option, isPositional) + make_option_opts(option);
+        std::string line = "  " + make_option_name(option, isPositional) + make_option_opts(option);
         const std::string description = make_option_desc(option);
         const std::size_t width = get_column_width();
         const std::size_t used = Columns(line);

@@ -39,10 +39,11 @@ void ProgressDisplay::Advance(std::uint64_t bytes)
         return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, 31)));
     };
     std::string shown = "\r";
-    shown += Fill(Tr("%1 MB  %2%  %3 MB/s"),
-                  {number("%.0f", megabytes),
-                   number("%3.0f", 100.0 * static_cast<double>(done_) / static_cast<double>(total_)),
-                   number("%.0f", seconds > 0 ? megabytes / seconds : 0.0)});
+    shown +=
+        Fill(Tr("%1 MB  %2%  %3 MB/s"),
+             {number("%.0f", megabytes),
+              number("%3.0f", 100.0 * static_cast<double>(done_) / static_cast<double>(total_)),
+              number("%.0f", seconds > 0 ? megabytes / seconds : 0.0)});
     shown += ' ';
     platform::WriteToStandardError(shown);
     shownWidth_ = shown.size();

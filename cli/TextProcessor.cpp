@@ -211,8 +211,7 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
         const bool isFiller = nextLength == 1 && allowedFiller_[bytes[0]];
         if (!clusters_ || cursor_.BreaksBefore(properties)) {
             if (!isFiller) {
-                const std::string_view character(reinterpret_cast<const char *>(bytes),
-                                                 nextLength);
+                const std::string_view character(reinterpret_cast<const char *>(bytes), nextLength);
                 return RestoreError{characterOffset_,
                                     Fill(Tr("\"%1\" is not a filler"), {character})};
             }

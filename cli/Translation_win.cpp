@@ -23,11 +23,12 @@ void ChooseMessageLanguage()
 
 const char *Tr(const char *message)
 {
-    const auto found = std::lower_bound(
-        chosen.begin(), chosen.end(), message,
-        [](const CatalogueEntry &entry, const char *key) { return std::strcmp(entry.message, key) < 0; });
+    const auto found = std::lower_bound(chosen.begin(), chosen.end(), message,
+                                        [](const CatalogueEntry &entry, const char *key) {
+                                            return std::strcmp(entry.message, key) < 0;
+                                        });
     return found != chosen.end() && std::strcmp(found->message, message) == 0 ? found->translation
-                                                                               : message;
+                                                                              : message;
 }
 
 } // namespace varnelo::cli

@@ -250,8 +250,8 @@ TEST_CASE("--help in Chinese")
 {
     if (!ChineseLocaleAtHand())
         return;
-    const ProcessResult chinese =
-        RunCli({"--help"}, kLanguagePerProcess ? Settings({{"LANG", "zh_CN.UTF-8"}}) : Environment{});
+    const ProcessResult chinese = RunCli(
+        {"--help"}, kLanguagePerProcess ? Settings({{"LANG", "zh_CN.UTF-8"}}) : Environment{});
     REQUIRE(chinese.exitCode == 0);
     for (const std::string word : {"Usage", "OPTIONS", "Positionals", "Options", "TEXT", "Print",
                                    "Filler", "Seed", "Write", "Input", "Display"}) {
