@@ -1,5 +1,7 @@
 #include "cli/OutputSink.h"
 
+#include "cli/Translation.h"
+
 namespace varnelo::cli {
 
 OutputSink::~OutputSink()
@@ -18,7 +20,7 @@ bool OutputSink::OpenFile(const std::string &path, std::string &error)
     standardOutput_ = false;
     const platform::PathKind kind = platform::Inspect(path).kind;
     if (kind == platform::PathKind::Directory) {
-        error = path + ": Is a directory";
+        error = path + ": " + Tr("Is a directory");
         return false;
     }
     // A device or a pipe is written to directly; renaming over it would replace it.
@@ -32,7 +34,7 @@ bool OutputSink::OpenFile(const std::string &path, std::string &error)
     // A link stays a link: the file it leads to is replaced, beside itself.
     bool ready = platform::FollowLinks(path, target_, problem);
     if (ready && kind == platform::PathKind::RegularFile && !platform::MayWrite(target_, problem)) {
-        problem = "cannot be written: " + problem;
+        problem = Fill(Tr("cannot be written: %1"), {problem});
         ready = false;
     }
     if (!ready || !platform::File::CreateTemporaryBeside(target_, file_, temporaryPath_, problem)) {
@@ -46,7 +48,7 @@ bool OutputSink::Write(std::string_view bytes, std::string &error)
 {
     std::string problem;
     if (!file_.WriteAll(bytes, problem)) {
-        error = (path_.empty() ? "standard output" : path_) + ": " + problem;
+        error = (path_.empty() ? std::string(Tr("standard output")) : path_) + ": " + problem;
         return false;
     }
     if (!bytes.empty())

@@ -1,5 +1,7 @@
 #include "cli/Platform.h"
 
+#include "cli/Translation.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -135,14 +137,14 @@ bool ApplyMode(int fd, mode_t mode, std::string &problem)
 {
     struct stat now {};
     if (fchmod(fd, mode) != 0 || fstat(fd, &now) != 0) {
-        problem = "cannot keep its permissions: " + Problem();
+        problem = Fill(Tr("cannot keep its permissions: %1"), {Problem()});
         return false;
     }
     constexpr mode_t kSetId = S_ISUID | S_ISGID;
     if ((now.st_mode & 07777 & ~kSetId) != (mode & ~kSetId)) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
-        problem = std::string("cannot keep its permissions (") + octal + ")";
+        problem = Fill(Tr("cannot keep its permissions (%1)"), {octal});
         return false;
     }
     return true;

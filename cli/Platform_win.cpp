@@ -1,5 +1,7 @@
 #include "cli/Platform.h"
 
+#include "cli/Translation.h"
+
 #include "interleave/Utf8.h"
 #include "wintext/WideText.h"
 
@@ -68,7 +70,7 @@ std::string Describe(DWORD code)
     std::string phrase = Narrow(message);
     if (text)
         LocalFree(text);
-    return phrase.empty() ? "error " + std::to_string(code) : phrase;
+    return phrase.empty() ? Fill(Tr("error %1"), {std::to_string(code)}) : phrase;
 }
 
 std::string LastProblem()
@@ -275,7 +277,7 @@ bool File::OpenForReading(const std::string &path, File &file, std::string &prob
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        problem = IsDirectory(name) ? "Is a directory" : Describe(code);
+        problem = IsDirectory(name) ? Tr("Is a directory") : Describe(code);
         return false;
     }
     file = File(std::make_unique<State>(handle, true));
@@ -533,7 +535,7 @@ bool MayWrite(const std::string &path, std::string &problem)
     // (and Wine lets it), so it is looked at here.
     const DWORD attributes = AttributesOf(Widen(path));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        problem = "the file is read-only";
+        problem = Tr("the file is read-only");
         return false;
     }
     return true;

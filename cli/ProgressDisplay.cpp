@@ -1,9 +1,11 @@
 #include "cli/ProgressDisplay.h"
 
 #include "cli/Platform.h"
+#include "cli/Translation.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace varnelo::cli {
@@ -31,14 +33,18 @@ void ProgressDisplay::Advance(std::uint64_t bytes)
     lastShown_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double megabytes = static_cast<double>(done_) / 1e6;
-    char line[80];
-    const int length =
-        std::snprintf(line, sizeof line, "\r%.0f MB  %3.0f%%  %.0f MB/s ", megabytes,
-                      100.0 * static_cast<double>(done_) / static_cast<double>(total_),
-                      seconds > 0 ? megabytes / seconds : 0.0);
-    if (length <= 0)
-        return;
-    const std::string_view shown(line, std::min(sizeof line - 1, static_cast<std::size_t>(length)));
+    const auto number = [](const char *format, double value) {
+        char text[32];
+        const int length = std::snprintf(text, sizeof text, format, value);
+        return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, 31)));
+    };
+    std::string shown = "\r";
+    shown +=
+        Fill(Tr("%1 MB  %2%  %3 MB/s"),
+             {number("%.0f", megabytes),
+              number("%3.0f", 100.0 * static_cast<double>(done_) / static_cast<double>(total_)),
+              number("%.0f", seconds > 0 ? megabytes / seconds : 0.0)});
+    shown += ' ';
     platform::WriteToStandardError(shown);
     shownWidth_ = shown.size();
 }

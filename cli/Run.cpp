@@ -4,6 +4,7 @@
 #include "cli/Platform.h"
 #include "cli/PrintableText.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/Translation.h"
 #include "cli/Utf8Validator.h"
 #include "interleave/RandomSources.h"
 
@@ -16,7 +17,7 @@ constexpr std::size_t kChunkBytes = 1 << 20;
 
 std::string DisplayName(const std::string &input)
 {
-    return input == "-" ? "standard input" : input;
+    return input == "-" ? Tr("standard input") : input;
 }
 
 int Fail(int status, const std::string &message)
@@ -27,14 +28,14 @@ int Fail(int status, const std::string &message)
 
 std::string InvalidUtf8(const std::vector<std::string> &inputs, const DecodeError &error)
 {
-    return DisplayName(inputs[error.fileIndex]) + ": invalid UTF-8 at byte offset " +
-           std::to_string(error.offset);
+    return DisplayName(inputs[error.fileIndex]) + ": " +
+           Fill(Tr("invalid UTF-8 at byte offset %1"), {std::to_string(error.offset)});
 }
 
 std::string NotInterleaved(const RestoreError &error)
 {
-    return "not an interleaved text: at character offset " + std::to_string(error.characterOffset) +
-           ", " + error.problem;
+    return Fill(Tr("not an interleaved text: at character offset %1, %2"),
+                {std::to_string(error.characterOffset), error.problem});
 }
 
 std::optional<std::uint64_t> RegularSize(const platform::PathInfo &info)
@@ -122,7 +123,8 @@ int Run(const RunOptions &options)
     }
     progress.Clear();
     if (const auto bad = validator.Finish())
-        return Fail(kBadInput, InvalidUtf8(inputs, *bad) + " (the text ends inside a character)");
+        return Fail(kBadInput,
+                    Fill(Tr("%1 (the text ends inside a character)"), {InvalidUtf8(inputs, *bad)}));
     std::size_t last = 0; // the last character's filler
     if (const auto bad = processor.Finish(processed.get(), last))
         return Fail(kBadInput, NotInterleaved(*bad));

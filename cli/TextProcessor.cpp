@@ -1,6 +1,7 @@
 #include "cli/TextProcessor.h"
 
 #include "cli/PlainRun.h"
+#include "cli/Translation.h"
 #include "interleave/LineBreak.h"
 #include "interleave/Utf8.h"
 
@@ -184,7 +185,7 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
             }
             if (open_)
                 return RestoreError{lastCharacterOffset_,
-                                    "the character has no filler before the line ends"};
+                                    Tr("the character has no filler before the line ends")};
             std::memcpy(write, bytes, nextLength);
             write += nextLength;
             cursor_ = {};
@@ -210,10 +211,9 @@ std::optional<RestoreError> TextProcessor::Restore(std::span<const std::uint8_t>
         const bool isFiller = nextLength == 1 && allowedFiller_[bytes[0]];
         if (!clusters_ || cursor_.BreaksBefore(properties)) {
             if (!isFiller) {
-                std::string problem(1, '"');
-                problem.append(reinterpret_cast<const char *>(bytes), nextLength);
-                problem.append("\" is not a filler");
-                return RestoreError{characterOffset_, problem};
+                const std::string_view character(reinterpret_cast<const char *>(bytes), nextLength);
+                return RestoreError{characterOffset_,
+                                    Fill(Tr("\"%1\" is not a filler"), {character})};
             }
             open_ = false;
         } else if (isFiller) {
@@ -240,7 +240,7 @@ std::optional<RestoreError> TextProcessor::Finish(std::uint8_t *out, std::size_t
         open_ = false;
     }
     if (open_)
-        return RestoreError{lastCharacterOffset_, "the last character has no filler"};
+        return RestoreError{lastCharacterOffset_, Tr("the last character has no filler")};
     return std::nullopt;
 }
 

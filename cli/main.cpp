@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Platform.h"
 #include "cli/Run.h"
+#include "cli/Translation.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,16 @@ namespace {
 
 namespace platform = varnelo::cli::platform;
 
-// Written without building a string: there may be no memory for one.
+// Written without building a string: there may be no memory for one. The
+// message is looked up before anything can run out.
+const char *outOfMemory = "out of memory";
+
 void SayOutOfMemory() noexcept
 {
     try {
-        platform::WriteToStandardError(std::string_view("varnelo-cli: out of memory\n"));
+        platform::WriteToStandardError("varnelo-cli: ");
+        platform::WriteToStandardError(outOfMemory);
+        platform::WriteToStandardError("\n");
     } catch (...) {
         // Not even the message could be written: the status still says it.
     }
@@ -66,6 +72,8 @@ __attribute__((init_priority(101))) const UncaughtHandler uncaughtHandler;
 int main(int argc, char **argv)
 {
     platform::PrepareProcess();
+    varnelo::cli::ChooseMessageLanguage();
+    outOfMemory = varnelo::cli::Tr("out of memory");
     // Unwinding to here closes and removes an unfinished -o file, so the
     // target stays as it was.
     try {

@@ -32,16 +32,29 @@ if(NOT VARNELO_MAN_PAGES STREQUAL "OFF")
       DEPENDS varnelo-cli ${PROJECT_SOURCE_DIR}/resources/varnelo-cli.h2m
       COMMENT "Making the man page of varnelo-cli from its --help" VERBATIM)
     varnelo_gzip_copy(${PROJECT_SOURCE_DIR}/resources/varnelo.1 ${man_dir}/varnelo.1.gz)
+    # varnelo-cli's Chinese page is written by hand, beside its --help in Chinese.
+    file(MAKE_DIRECTORY ${man_dir}/zh_CN)
+    varnelo_gzip_copy(${PROJECT_SOURCE_DIR}/man/zh_CN/varnelo-cli.1 ${man_dir}/zh_CN/varnelo-cli.1.gz)
     add_custom_target(varnelo_man_pages ALL DEPENDS ${man_dir}/varnelo-cli.1.gz
-                                                    ${man_dir}/varnelo.1.gz)
+                                                    ${man_dir}/varnelo.1.gz
+                                                    ${man_dir}/zh_CN/varnelo-cli.1.gz)
     install(FILES ${man_dir}/varnelo.1.gz ${man_dir}/varnelo-cli.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${man_dir}/zh_CN/varnelo-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
   elseif(VARNELO_MAN_PAGES STREQUAL "ON")
     message(FATAL_ERROR "The man pages need help2man: run scripts/setup.sh package")
   else()
     message(STATUS "help2man not found: no man pages")
   endif()
 endif()
+
+# varnelo-cli's completions, where each shell looks for those of installed packages.
+set(completions ${PROJECT_SOURCE_DIR}/resources/completions)
+install(FILES ${completions}/varnelo-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME varnelo-cli)
+install(FILES ${completions}/_varnelo-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${completions}/varnelo-cli.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 # The release in the package's changelog and in the AppStream file is this
 # project's version; a new version needs an entry in both.

@@ -30,13 +30,14 @@ function(varnelo_add_test)
 endfunction()
 
 # varnelo_add_portable_test(NAME <name> SOURCES <files…> LIBS <targets…> [TIMEOUT s]
-#                           [ARGS <doctest options…>])
+#                           [ARGS <doctest options…>] [LAUNCHER <script> <its options…>])
 # A doctest suite that runs natively and, in the Windows build, under Wine (CTest
 # puts the cross-compiling emulator in front of it): one source for both systems.
-# A suite that calls varnelo::test::Skip (tests/support/DoctestSkip.h) is
-# reported as skipped.
+# A LAUNCHER script runs it (and the emulator) instead, having set up what it
+# needs, or ends with 77 to skip it. A suite that calls varnelo::test::Skip
+# (tests/support/DoctestSkip.h) is reported as skipped.
 function(varnelo_add_portable_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ARGS;LAUNCHER" ${ARGN})
   varnelo_header_only_library(varnelo_doctest doctest)
   if(NOT TARGET varnelo_doctest_main)
     add_library(varnelo_doctest_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/DoctestMain.cpp)
@@ -47,7 +48,12 @@ function(varnelo_add_portable_test)
   target_link_libraries(${T_NAME} PRIVATE varnelo_doctest_main varnelo_doctest ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   varnelo_strict_warnings(${T_NAME})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+  if(T_LAUNCHER)
+    add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                                    $<TARGET_FILE:${T_NAME}> ${T_ARGS})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

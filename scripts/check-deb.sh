@@ -229,6 +229,19 @@ for page in varnelo-cli varnelo; do
   grep -q '^SYNOPSIS' <<<"$text" && grep -q "^ *$page " <<<"$text" || fail "man $page: '$text'"
 done
 grep -q -- '--seed' <<<"$(in_tree MANWIDTH=80 man varnelo-cli)" || fail "man varnelo-cli lacks --seed"
+text=$(in_tree MANWIDTH=80 man -L zh_CN varnelo-cli 2>"$work/man-errors") || fail "man -L zh_CN varnelo-cli"
+[ ! -s "$work/man-errors" ] && grep -q '^概述' <<<"$text" && grep -q -- '--seed' <<<"$text" ||
+  fail "man -L zh_CN varnelo-cli: '$text' $(cat "$work/man-errors")"
+
+step "varnelo-cli in Chinese; its bash completion"
+# LANGUAGE picks the catalogue in C.UTF-8, the one locale a minimal tree has.
+message=$(in_tree LANGUAGE=zh_CN varnelo-cli --bogus 2>&1) && status=0 || status=$?
+[ $status -eq 2 ] && grep -q '没有此选项' <<<"$message" || fail "in Chinese: status $status, '$message'"
+echo "check-deb:   $message" >&2
+kinds=$(in_tree bash -c 'source /usr/share/bash-completion/completions/varnelo-cli &&
+  COMP_WORDS=(varnelo-cli -k "") COMP_CWORD=2 && _varnelo_cli && echo "${COMPREPLY[*]}"') ||
+  fail "the bash completion"
+[ "$kinds" = "digit lower upper mixed" ] || fail "the bash completion offers '$kinds' after -k"
 
 # Purging the package takes away exactly its own files: those dpkg lists for it,
 # but for the folders other packages share.

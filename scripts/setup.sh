@@ -44,6 +44,7 @@ run=(
   python3 unicode-data # the core's grapheme tables are made from Unicode's files
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev libcli11-dev
+  gettext # msgfmt for varnelo-cli's catalogues; xgettext and msgcmp for their test
   fonts-arphic-uming fonts-noto-color-emoji
 )
 package=(
@@ -54,6 +55,7 @@ test=(
   xvfb xauth x11-utils xdotool
   dbus-daemon dbus-bin at-spi2-core # a session bus and an accessibility bus for the screen-reader test
   util-linux procps # setpriv and pgrep for the tests that start the program
+  locales # the command line's Chinese test makes a Chinese locale where there is none
 )
 web=(
   emscripten node-acorn chromium node-ws # the core as WebAssembly, the page's test
