@@ -23,11 +23,12 @@ if(NOT VARNELO_MAN_PAGES STREQUAL "OFF")
   if(VARNELO_HELP2MAN)
     set(man_dir ${PROJECT_BINARY_DIR}/man)
     file(MAKE_DIRECTORY ${man_dir})
+    varnelo_runnable(varnelo-cli cli) # the arm64 build's under qemu
     add_custom_command(
       OUTPUT ${man_dir}/varnelo-cli.1.gz
       COMMAND ${VARNELO_HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
               --include=${PROJECT_SOURCE_DIR}/resources/varnelo-cli.h2m
-              --output=${man_dir}/varnelo-cli.1 $<TARGET_FILE:varnelo-cli>
+              --output=${man_dir}/varnelo-cli.1 ${cli}
       COMMAND ${VARNELO_GZIP} -9nf ${man_dir}/varnelo-cli.1
       DEPENDS varnelo-cli ${PROJECT_SOURCE_DIR}/resources/varnelo-cli.h2m
       COMMENT "Making the man page of varnelo-cli from its --help" VERBATIM)
