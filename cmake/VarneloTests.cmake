@@ -1,3 +1,11 @@
+# The environment of every test: a UTF-8 locale and, where the tests run under
+# an emulator, its command, by which they know (tests/support/Emulator.h).
+set(VARNELO_TEST_ENVIRONMENT "LC_ALL=C.UTF-8" "LANG=C.UTF-8")
+if(VARNELO_EMULATED)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  list(APPEND VARNELO_TEST_ENVIRONMENT "VARNELO_TEST_EMULATOR=${emulator}")
+endif()
+
 # varnelo_skipped_test(<name> <reason>)
 # A test this build cannot run, reported by CTest as skipped, with the reason.
 function(varnelo_skipped_test name reason)
@@ -21,7 +29,7 @@ function(varnelo_add_test)
     varnelo_skipped_test(${T_NAME} "${T_NOT_EMULATED}")
     return()
   endif()
-  set(environment "LC_ALL=C.UTF-8" "LANG=C.UTF-8")
+  set(environment ${VARNELO_TEST_ENVIRONMENT})
   if(T_XSERVER)
     find_program(XVFB_RUN xvfb-run REQUIRED)
     varnelo_runnable(${T_NAME} program)
@@ -65,6 +73,6 @@ function(varnelo_add_portable_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8"
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${VARNELO_TEST_ENVIRONMENT}"
                                             TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77)
 endfunction()

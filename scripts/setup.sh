@@ -115,6 +115,16 @@ progress() { # progress WORD-FOR-DPKG'S-WORK
     { print >> logfile; fflush(logfile) }'
 }
 
+# Whether a package is installed: one named with its architecture (name:arm64)
+# for that architecture, one without for this machine's or for all. dpkg
+# names every architecture's package of that name otherwise.
+is_installed() {
+  local name=${1%%:*} arch=${1#*:}
+  [ "$arch" != "$1" ] || arch=$(dpkg --print-architecture)
+  dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$name" 2>/dev/null |
+    grep -qxE "installed ($arch|all)"
+}
+
 # The architectures this script added to dpkg, once none of their packages is left.
 forget_architectures() {
   local arch architectures
@@ -130,11 +140,10 @@ forget_architectures() {
 }
 
 remove() {
-  local recorded=() p status unneeded targets kept
+  local recorded=() p unneeded targets kept
   if [ -f "$record" ]; then
     while read -r p; do
-      status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-      [ "$status" != installed ] || recorded+=("$p")
+      ! is_installed "$p" || recorded+=("$p")
     done < <(sort -u "$record")
   fi
   if [ ${#recorded[@]} -eq 0 ]; then
@@ -197,8 +206,7 @@ done
 
 missing=()
 for p in $(printf '%s\n' "${packages[@]}" | LC_ALL=C sort -u); do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = installed ] || missing+=("$p")
+  is_installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
