@@ -42,16 +42,17 @@ done
 # which the build linked against.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "check-arm64-deb: Depends: $depends" >&2
+names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' | sort -u)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo; do
-  grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library"
+  grep -qxF "$library" <<<"$names" || fail "Depends lacks $library"
 done
-for name in $(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' | sort -u); do
+for name in $names; do
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$name:arm64" 2>/dev/null)" = installed ] ||
     fail "$name, which Depends names, is no installed arm64 package"
 done
 
 man=$(zcat "$work/root/usr/share/man/man1/varnelo-cli.1.gz")
-grep -q -- '--seed' <<<"$man" || fail "the man page of varnelo-cli lacks --seed"
+grep -qF -- '\-\-seed' <<<"$man" || fail "the man page of varnelo-cli lacks --seed"
 
 cli() { qemu-aarch64 -L / "$work/root/usr/bin/varnelo-cli" "$@"; }
 cli --version | grep -qF "$(dpkg-deb -f "$deb" Version | cut -d- -f1)" || fail "--version"
