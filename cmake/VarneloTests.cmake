@@ -6,6 +6,13 @@ if(VARNELO_EMULATED)
   list(APPEND VARNELO_TEST_ENVIRONMENT "VARNELO_TEST_EMULATOR=${emulator}")
 endif()
 
+# How many times longer a test may take under the emulator, which starts each
+# program and runs its code several times slower than the machine itself.
+set(VARNELO_TIMEOUT_FACTOR 1)
+if(VARNELO_EMULATED)
+  set(VARNELO_TIMEOUT_FACTOR 4)
+endif()
+
 # varnelo_skipped_test(<name> <reason>)
 # A test this build cannot run, reported by CTest as skipped, with the reason.
 function(varnelo_skipped_test name reason)
@@ -43,6 +50,7 @@ function(varnelo_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VARNELO_TIMEOUT_FACTOR}")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${T_TIMEOUT})
   if(T_XSERVER)
     # Two xvfb-run -a started together can pick the same display number, and
@@ -73,6 +81,7 @@ function(varnelo_add_portable_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VARNELO_TIMEOUT_FACTOR}")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${VARNELO_TEST_ENVIRONMENT}"
                                             TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77)
 endfunction()
