@@ -13,6 +13,7 @@
 #endif
 
 namespace varnelo::cli {
+#if defined(VARNELO_HAS_PLAIN_RUNS)
 namespace {
 
 // The bytes that stop a run: a line break, and a lead byte some of whose
@@ -53,6 +54,7 @@ std::array<bool, 256> StoppingBytes(TTextUnit unit)
 }
 
 } // namespace
+#endif
 
 // Each bit of a ByteSet's tables stands for one set of low nibbles; eight are
 // enough for these sets, and a ninth would be merged into "every low nibble",
@@ -91,6 +93,7 @@ ByteSet MakeByteSet(const std::array<bool, 256> &set)
 
 namespace {
 
+#if defined(VARNELO_HAS_PLAIN_RUNS)
 const ByteSet &StoppingTables(TTextUnit unit)
 {
     static const ByteSet clusters = MakeByteSet(StoppingBytes(TTextUnit::tuGrapheme));
@@ -147,7 +150,6 @@ constexpr bool IsCrOrLf(std::uint8_t byte)
     return byte == kCarriageReturn || byte == kLineFeed;
 }
 
-#if defined(VARNELO_HAS_PLAIN_RUNS)
 constexpr Shuffles kShuffles = MakeShuffles();
 
 // Thirty-two bytes are classified at once, and the stopping lead bytes among

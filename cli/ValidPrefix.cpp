@@ -8,6 +8,7 @@
 namespace varnelo::cli {
 namespace {
 
+#if defined(VARNELO_HAS_VECTOR_UTF8)
 // Steps back from `at` to the start of the character that holds the byte
 // before it, if that character may still go on at `at`.
 std::size_t BackToCharacterStart(const std::uint8_t *bytes, std::size_t start, std::size_t at)
@@ -20,7 +21,6 @@ std::size_t BackToCharacterStart(const std::uint8_t *bytes, std::size_t start, s
     return back == at || (bytes[back] & 0xC0) != 0xC0 ? at : back;
 }
 
-#if defined(VARNELO_HAS_VECTOR_UTF8)
 // Each table gives, per nibble, the errors a pair of neighbouring bytes may
 // show: the high and low nibble of the first byte, the high nibble of the
 // second. An error is present where all three agree.

@@ -23,11 +23,12 @@ if(NOT VARNELO_MAN_PAGES STREQUAL "OFF")
   if(VARNELO_HELP2MAN)
     set(man_dir ${PROJECT_BINARY_DIR}/man)
     file(MAKE_DIRECTORY ${man_dir})
+    varnelo_runnable(varnelo-cli cli) # the arm64 build's under qemu
     add_custom_command(
       OUTPUT ${man_dir}/varnelo-cli.1.gz
       COMMAND ${VARNELO_HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
               --include=${PROJECT_SOURCE_DIR}/resources/varnelo-cli.h2m
-              --output=${man_dir}/varnelo-cli.1 $<TARGET_FILE:varnelo-cli>
+              --output=${man_dir}/varnelo-cli.1 ${cli}
       COMMAND ${VARNELO_GZIP} -9nf ${man_dir}/varnelo-cli.1
       DEPENDS varnelo-cli ${PROJECT_SOURCE_DIR}/resources/varnelo-cli.h2m
       COMMENT "Making the man page of varnelo-cli from its --help" VERBATIM)
@@ -102,6 +103,11 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${deb_revision})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # varnelo_<version>-<revision>_<arch>.deb
+# CPack takes the architecture from dpkg, which names this machine's; a cross
+# build's package is for the architecture it was built for, in Debian's name.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

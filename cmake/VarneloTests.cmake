@@ -1,17 +1,46 @@
-# varnelo_add_test(NAME <name> SOURCES <files…> LIBS <targets…> [WIDGETS] [XSERVER] [TIMEOUT s])
+# The environment of every test: a UTF-8 locale and, where the tests run under
+# an emulator, its command, by which they know (tests/support/Emulator.h).
+set(VARNELO_TEST_ENVIRONMENT "LC_ALL=C.UTF-8" "LANG=C.UTF-8")
+if(VARNELO_EMULATED)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  list(APPEND VARNELO_TEST_ENVIRONMENT "VARNELO_TEST_EMULATOR=${emulator}")
+endif()
+
+# How many times longer a test may take under the emulator, which starts each
+# program and runs its code several times slower than the machine itself.
+set(VARNELO_TIMEOUT_FACTOR 1)
+if(VARNELO_EMULATED)
+  set(VARNELO_TIMEOUT_FACTOR 4)
+endif()
+
+# varnelo_skipped_test(<name> <reason>)
+# A test this build cannot run, reported by CTest as skipped, with the reason.
+function(varnelo_skipped_test name reason)
+  add_test(NAME ${name} COMMAND sh -c "echo \"skipped: $1\"; exit 77" sh "${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
+# varnelo_add_test(NAME <name> SOURCES <files…> LIBS <targets…> [WIDGETS] [XSERVER] [TIMEOUT s]
+#                  [NOT_EMULATED <reason>])
 # Every test runs in a UTF-8 locale. WIDGETS tests run on the offscreen platform;
-# XSERVER tests need a real X server and run under one xvfb-run.
+# XSERVER tests need a real X server and run under one xvfb-run. A NOT_EMULATED
+# test is built but skipped, for the reason given, in a build whose tests run
+# under an emulator (VarneloEmulator.cmake).
 function(varnelo_add_test)
-  cmake_parse_arguments(T "WIDGETS;XSERVER" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;XSERVER" "NAME;TIMEOUT;NOT_EMULATED" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   varnelo_strict_warnings(${T_NAME})
-  set(environment "LC_ALL=C.UTF-8" "LANG=C.UTF-8")
+  if(VARNELO_EMULATED AND T_NOT_EMULATED)
+    varnelo_skipped_test(${T_NAME} "${T_NOT_EMULATED}")
+    return()
+  endif()
+  set(environment ${VARNELO_TEST_ENVIRONMENT})
   if(T_XSERVER)
     find_program(XVFB_RUN xvfb-run REQUIRED)
-    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                                    $<TARGET_FILE:${T_NAME}>)
+    varnelo_runnable(${T_NAME} program)
+    add_test(NAME ${T_NAME} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${program})
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
@@ -21,6 +50,7 @@ function(varnelo_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VARNELO_TIMEOUT_FACTOR}")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${T_TIMEOUT})
   if(T_XSERVER)
     # Two xvfb-run -a started together can pick the same display number, and
@@ -57,6 +87,7 @@ function(varnelo_add_portable_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8"
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VARNELO_TIMEOUT_FACTOR}")
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${VARNELO_TEST_ENVIRONMENT}"
                                             TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77)
 endfunction()

@@ -99,15 +99,7 @@ debian_uri() {
 }
 
 step "lintian, desktop-file-validate and appstreamcli on $(basename "$deb")"
-# The one warning that stays: a first packaging with no Debian bug to close,
-# which only matters for uploads to Debian itself.
-lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" ||
-  fail "lintian"
-mkdir "$work/contents"
-dpkg-deb -x "$deb" "$work/contents"
-desktop-file-validate "$work"/contents/usr/share/applications/*.desktop || fail "desktop entry"
-appstreamcli validate-tree --no-net "$work/contents" >"$log" 2>&1 || fail "AppStream metadata"
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks what dpkg-shlibdeps finds"
+scripts/validate-deb.sh "$deb" || fail "the package's validators"
 
 mirror=$(debian_uri "$suite")
 security=$(debian_uri "$suite-security")

@@ -9,6 +9,9 @@
 #   scripts/setup.sh windows   that, and the Windows edition (scripts/test.sh windows)
 #   scripts/setup.sh fuzz      that, and clang for scripts/fuzz.sh
 #   scripts/setup.sh deb       that, and the package checks (scripts/check-deb.sh)
+#   scripts/setup.sh arm64     that, and the arm64 edition: Debian's cross compiler,
+#                              the arm64 libraries beside the amd64 ones (multiarch)
+#                              and qemu to run it (scripts/test.sh arm64)
 #   scripts/setup.sh format    clang-format (scripts/check-format.sh)
 #   scripts/setup.sh all       every group, and the tools of the benchmarks' scripts
 #   scripts/setup.sh remove    removes again what these installed (see below)
@@ -74,6 +77,12 @@ deb=(
 format=(
   clang-format
 )
+# The arm64 libraries the build links against; doctest and CLI11 are headers,
+# moc, rcc and uic the host's.
+arm64=(
+  g++-aarch64-linux-gnu qemu-user
+  qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libgl-dev:arm64 libjpeg62-turbo-dev:arm64
+)
 bench=(
   perl time git # bench/cli_throughput.sh
   pkg-config libjpeg-turbo-progs qrencode # remaking the pictures (resources/README.md)
@@ -108,12 +117,35 @@ progress() { # progress WORD-FOR-DPKG'S-WORK
     { print >> logfile; fflush(logfile) }'
 }
 
+# Whether a package is installed: one named with its architecture (name:arm64)
+# for that architecture, one without for this machine's or for all. dpkg
+# names every architecture's package of that name otherwise.
+is_installed() {
+  local name=${1%%:*} arch=${1#*:}
+  [ "$arch" != "$1" ] || arch=$(dpkg --print-architecture)
+  dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$name" 2>/dev/null |
+    grep -qxE "installed ($arch|all)"
+}
+
+# The architectures this script added to dpkg, once none of their packages is left.
+forget_architectures() {
+  local arch architectures
+  architectures=$(dirname "$record")/architectures
+  [ -f "$architectures" ] || return 0
+  for arch in $(sort -u "$architectures"); do
+    if dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' | grep -qx "installed $arch"; then
+      echo "setup: kept the architecture $arch, whose packages other ones need" >&2
+    else
+      "${as_root[@]}" dpkg --remove-architecture "$arch"
+    fi
+  done
+}
+
 remove() {
-  local recorded=() p status unneeded targets kept
+  local recorded=() p unneeded targets kept
   if [ -f "$record" ]; then
     while read -r p; do
-      status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-      [ "$status" != installed ] || recorded+=("$p")
+      ! is_installed "$p" || recorded+=("$p")
     done < <(sort -u "$record")
   fi
   if [ ${#recorded[@]} -eq 0 ]; then
@@ -141,6 +173,7 @@ remove() {
   kept=$(LC_ALL=C comm -23 <(printf '%s\n' "${recorded[@]}" | LC_ALL=C sort) <(printf '%s\n' "$targets"))
   # shellcheck disable=SC2086 # the names on one line
   [ -z "$kept" ] || echo "setup: kept, since other packages depend on them:" $kept >&2
+  forget_architectures
   "${as_root[@]}" rm -rf "$(dirname "$record")"
   echo "setup: removed in $((SECONDS - started)) s; apt's output is in $log" >&2
 }
@@ -157,16 +190,17 @@ for group in "${@:-test}"; do
       unset -n extra
       ;;
     format) packages+=("${format[@]}") ;;
+    arm64) packages+=("${run[@]}" "${package[@]}" "${test[@]}" "${arm64[@]}") ;;
     all)
       packages+=("${run[@]}" "${package[@]}" "${test[@]}" "${web[@]}" "${windows[@]}" "${fuzz[@]}"
-        "${deb[@]}" "${format[@]}" "${bench[@]}")
+        "${deb[@]}" "${format[@]}" "${bench[@]}" "${arm64[@]}")
       ;;
     remove)
       remove
       exit 0
       ;;
     *)
-      echo "usage: scripts/setup.sh [run|package|test|web|windows|fuzz|deb|format|all|remove]..." >&2
+      echo "usage: scripts/setup.sh [run|package|test|web|windows|fuzz|deb|format|arm64|all|remove]..." >&2
       exit 2
       ;;
   esac
@@ -174,18 +208,35 @@ done
 
 missing=()
 for p in $(printf '%s\n' "${packages[@]}" | LC_ALL=C sort -u); do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = installed ] || missing+=("$p")
+  is_installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 need_root "missing packages (${missing[*]}) and no sudo to install them"
 
 echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}" >&2
-echo "setup: reading Debian's package lists" >&2
 mkdir -p "$(dirname "$log")"
 : >"$log"
+# A package named with another architecture (multiarch) needs dpkg to know
+# that architecture; "remove" forgets it again once none of its packages is left.
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*://p' | sort -u); do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "setup: adding the architecture $arch to dpkg" >&2
+    "${as_root[@]}" dpkg --add-architecture "$arch"
+    "${as_root[@]}" mkdir -p "$(dirname "$record")"
+    echo "$arch" | "${as_root[@]}" tee -a "$(dirname "$record")/architectures" >/dev/null
+  fi
+done
+echo "setup: reading Debian's package lists" >&2
 apt_get update -q >>"$log" 2>&1 || failed
+# Nothing already installed may go: another architecture's libraries must be
+# of the same versions as the native ones, which apt may only upgrade.
+removals=$(apt-get -s install --no-install-recommends "${missing[@]}" 2>>"$log" |
+  awk '$1 == "Remv" { print $2 }')
+if [ -n "$removals" ]; then
+  echo "setup: installing these would remove" $removals "; nothing installed" >&2
+  exit 1
+fi
 # The installed packages as apt names them: a foreign architecture's with it.
 installed() {
   dpkg-query -W -f='${db:Status-Status} ${Package} ${Architecture}\n' |

@@ -4,14 +4,15 @@
 # Usage: scripts/test.sh [preset]   (debug by default; asan for the sanitizer
 # build; release for the optimised vector paths; windows for the MinGW-w64
 # build, whose tests run under Wine; web for the web edition, built into
-# build/web and tested in headless Chromium). Each sets up only what it needs:
-# the default none of the web's or the Windows edition's tools. .ci/run runs
-# them all.
+# build/web and tested in headless Chromium; arm64 for the arm64 edition,
+# cross-built, tested under qemu, then packaged and its package checked). Each
+# sets up only what it needs: the default none of the web's, the Windows or
+# the arm64 edition's tools. .ci/run runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
 case $preset in
-  web | windows) scripts/setup.sh "$preset" ;;
+  web | windows | arm64) scripts/setup.sh "$preset" ;;
   *) scripts/setup.sh test ;;
 esac
 if [ "$preset" = web ]; then
@@ -29,5 +30,10 @@ if [ "$preset" = windows ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release --target varnelo-cli
   exec scripts/wine-ctest.sh
+fi
+if [ "$preset" = arm64 ]; then
+  ctest --preset arm64 -j 2
+  scripts/package.sh --arch arm64
+  exec scripts/check-arm64-deb.sh
 fi
 ctest --preset "$preset" -j 2

@@ -5,6 +5,7 @@
 #include "interleave/Interleave.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DoctestSkip.h"
+#include "tests/support/Emulator.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/ThisProgram.h"
@@ -281,8 +282,13 @@ TEST_CASE("a line break at the end on a terminal only")
 // was, and ends with that signal's usual status: every signal whose default
 // action ends a process, sent by someone or raised by a limit. A signal
 // ignored by whoever started the program stays ignored.
-TEST_CASE("signals during -o remove the temporary file")
+TEST_CASE("signals during -o remove the temporary file" * doctest::test_suite("signals"))
 {
+    if (test::UnderEmulator()) {
+        test::Skip("qemu-user keeps real-time signals for itself and ends a program that a "
+                   "signal ends with a core dump of its own");
+        return;
+    }
     struct Row {
         std::string name;
         int signal;
@@ -752,6 +758,11 @@ TEST_CASE("out of memory: a message, status 1 and the target untouched" *
     test::Skip("a sanitizer's shadow memory does not fit under a limit on the address space");
     return;
 #endif
+    if (test::UnderEmulator()) {
+        test::Skip("a limit on the address space falls on the emulator, which reserves the "
+                   "program's whole address space up front");
+        return;
+    }
     const test::TemporaryDirectory dir;
     const fs::path input = dir / "in.txt";
     const std::string text = Text(3 << 20); // more than one chunk

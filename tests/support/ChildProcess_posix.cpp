@@ -110,6 +110,13 @@ Spawned Spawn(const std::string &program, const std::vector<std::string> &argume
               const std::string &workingDirectory = {})
 {
     Spawned spawned;
+    // posix_spawn reports a program it cannot start only where its child
+    // shares this process's memory until the exec; qemu-user's does not, and
+    // its child just ends with status 127. A path is checked here first.
+    if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0) {
+        spawned.failure = "cannot start " + program + ": " + std::strerror(errno);
+        return spawned;
+    }
     Fd childInput, childOutput, childError;
     if ((input == Input::Piped && !MakePipe(childInput, spawned.input)) ||
         !MakePipe(spawned.output, childOutput) ||
