@@ -11,6 +11,7 @@
 #include "tests/SeedTexts.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EmbeddedFile.h"
+#include "tests/support/Emulator.h"
 #include "tests/support/TextFiles.h"
 #include "tests/support/ThisProgram.h"
 #include "tests/support/Unicode.h"
@@ -160,12 +161,17 @@ private:
 
 TEST_CASE("varnelo-cli gives the recorded bytes for every seed, kind, unit and text")
 {
+    // Under an emulator each program start costs a fifth of a second: the
+    // command line there runs one seed, and the core below runs them all.
+    const std::span<const std::uint64_t> seeds =
+        test::UnderEmulator() ? std::span<const std::uint64_t>(&kRestoreSeed, 1)
+                              : std::span<const std::uint64_t>(kSeeds);
     Table table;
     for (const test::SeedText &text : test::SeedTexts()) {
         for (const UnitName &unit : kUnits) {
             for (const KindName &kind : kKinds) {
                 std::string restoreInput;
-                for (const std::uint64_t seed : kSeeds) {
+                for (const std::uint64_t seed : seeds) {
                     const test::ProcessResult result = RunCli(
                         {"--seed", std::to_string(seed), "-k", kind.name, "--unit", unit.name},
                         text.utf8);
