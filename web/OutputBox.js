@@ -197,8 +197,10 @@
       return lineHeight / perLine;
     }
 
+    // Where the first piece, or the block for it, begins: below the padding.
     firstChildTop() {
-      return this.element.firstElementChild ? this.element.firstElementChild.offsetTop : 0;
+      const child = this.element.firstElementChild;
+      return child ? child.offsetTop : parseFloat(getComputedStyle(this.element).paddingTop) || 0;
     }
 
     // An empty block as tall as the pieces from `from` to `to`.
