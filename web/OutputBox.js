@@ -203,13 +203,21 @@
       return child ? child.offsetTop : parseFloat(getComputedStyle(this.element).paddingTop) || 0;
     }
 
-    // An empty block as tall as the pieces from `from` to `to`.
+    // An empty block as tall as the pieces from `from` to `to`; the one in
+    // the page already if it stands for the same (scrolling within the drawn
+    // pieces then changes nothing in the page).
     gap(from, to, height, scale) {
       let sum = 0;
       for (let index = from; index < to; ++index) sum += height(index);
+      const tall = `${sum * scale}px`;
+      for (const child of this.element.children) {
+        if (child.dataset.piece === undefined && child.dataset.to === String(to) &&
+          child.dataset.at === String(this.starts[from]) && child.style.height === tall) return child;
+      }
       const block = document.createElement('div');
       block.dataset.at = this.starts[from];
-      block.style.height = `${sum * scale}px`;
+      block.dataset.to = to;
+      block.style.height = tall;
       return block;
     }
 
