@@ -1,12 +1,15 @@
 // The web edition in headless Chromium: what a first visit transfers (as
 // served, and gzipped as a static host would send it), and "生成" at 1e6 and
-// 1e7 units as a user drives it, from the click to the first and to the last
-// piece of the result in the box, with the longest task the page's main
-// thread ran meanwhile; beside a plain JavaScript implementation over
-// Intl.Segmenter on the main thread. Given several sites (a build of this
-// tree and one of an earlier commit, say), it alternates between them, so
-// that their figures come from the same run and the same load.
+// 1e7 units of two texts as a user drives it, from the click to the first and
+// to the last piece of the result in the box, with the longest task the
+// page's main thread ran meanwhile, each as a median and range over the runs;
+// beside a plain JavaScript implementation over Intl.Segmenter on the main
+// thread. Given several sites (a build of this tree and one of an earlier
+// commit, say), it alternates between them, so that their figures come from
+// the same run and the same load.
 // Usage: NODE_PATH=/usr/share/nodejs node bench/web_speed.js [SITE…] (default build/web)
+// VARNELO_BENCH_RUNS (3) sets the runs per site, size and text;
+// VARNELO_BENCH_UNITS (1e6,1e7) the sizes.
 'use strict';
 
 const { spawn } = require('child_process');
@@ -49,10 +52,11 @@ const kTexts = {
 
 // "生成" as a user drives it: the text set into the input box, the kind
 // chosen, the button clicked. Times from the click to the first piece in the
-// result box, to the last one (a box that says it is busy: once it no longer
-// does; any other: once its pieces hold the whole result's length) and to the
-// end of the result drawn once the box is scrolled to its end, with the
-// longest task the page's main thread ran meanwhile.
+// result box and to the last one (a box that says it is busy: once it no
+// longer does; any other: once its pieces hold the whole result's length),
+// with the longest task the page's main thread ran meanwhile; then to the end
+// of the result drawn once the box is scrolled to its end, and the longest
+// task while it was.
 async function press(page, units, line) {
   await page.call('Page.bringToFront'); // a page in the background gets no frames
   return page.evaluate(`(async () => {
@@ -75,7 +79,7 @@ async function press(page, units, line) {
     for (let wait = 0; wait < 5; ++wait) await frame();
     await new Promise((resolve) => setTimeout(resolve, 500));
     const tasks = [];
-    const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)));
+    const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries()));
     observer.observe({ type: 'longtask' });
     let first = 0;
     let last = 0;
@@ -114,10 +118,14 @@ async function press(page, units, line) {
         end = performance.now() - scrolled;
       }
     }
+    await frame();
     observer.disconnect();
+    // The tasks while the box filled, and those while it was scrolled to its end.
+    const filling = tasks.filter((task) => task.startTime < scrolled).map((task) => task.duration);
+    const scrolling = tasks.filter((task) => task.startTime >= scrolled).map((task) => task.duration);
     return { units: input.value.length, expected, first: first - clicked, all: last - clicked, end,
-      longest: Math.max(0, ...tasks), over50: tasks.filter((duration) => duration > 50).length,
-      status: status.textContent };
+      longest: Math.max(0, ...filling), over50: filling.filter((duration) => duration > 50).length,
+      longestScrolling: Math.max(0, ...scrolling), status: status.textContent };
   })()`);
 }
 
@@ -189,8 +197,9 @@ async function main() {
             results.get(site).push(result);
             console.log(`${units} units, ${name}, ${site}: click to first piece ${result.first.toFixed(0)} ms, ` +
               `to the last piece in the box ${result.all.toFixed(0)} ms (${result.expected} units); ` +
-              `end drawn ${result.end.toFixed(0)} ms after scrolling to it; longest main-thread task ` +
-              `${result.longest.toFixed(0)} ms, ${result.over50} over 50 ms` +
+              `longest main-thread task meanwhile ${result.longest.toFixed(0)} ms, ${result.over50} over 50 ms; ` +
+              `end drawn ${result.end.toFixed(0)} ms after scrolling to it, longest task then ` +
+              `${result.longestScrolling.toFixed(0)} ms` +
               (result.status ? `; status "${result.status}"` : '') + `; load average ${load()}`);
           }
         }
@@ -199,7 +208,8 @@ async function main() {
             `${spread(list.map((result) => result.first))} ms; last piece ` +
             `${spread(list.map((result) => result.all))} ms; longest task ` +
             `${spread(list.map((result) => result.longest))} ms; end after scrolling ` +
-            `${spread(list.map((result) => result.end))} ms`);
+            `${spread(list.map((result) => result.end))} ms (longest task ` +
+            `${spread(list.map((result) => result.longestScrolling))} ms)`);
         }
       }
       // At 1e7 units it takes minutes on a loaded machine.
