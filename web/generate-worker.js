@@ -1,6 +1,6 @@
 // The generator's thread. A request comes as a head (kind, unit, seed and the
-// text's length) and the text in slices of UTF-16 units, which go straight
-// into the core's memory; the result goes back in slices of text, the first
+// text's length) and the text in slices, written unit by unit into the
+// core's memory; the result goes back in slices of text, the first
 // one short, so that the page can show the start of it before the rest has
 // come over. Slices keep every message small, so that neither thread's part
 // of a long text holds the page's main thread for long. The worker says once
@@ -97,7 +97,7 @@ onmessage = async ({ data }) => {
     if (data.head) {
       begin(module, data.head);
     } else if (request) {
-      module.HEAPU16.set(data.slice, (request.text >>> 1) + request.filled);
+      writeUnits(module, (request.text >>> 1) + request.filled, data.slice);
       request.filled += data.slice.length;
     }
     const current = requests.get(data.id);

@@ -16,8 +16,11 @@
     kind: '生成失败：不认识所选的随机字符种类。',
   };
 
-  form.addEventListener('submit', async (event) => {
-    event.preventDefault();
+  // "生成" is a plain button: submitting the form first has the browser read
+  // every field of it, which took some 100 ms with a long text in the input
+  // box. Enter on a kind still submits it, which does the same.
+  const generate = async () => {
+    if (generateButton.disabled) return;
     generateButton.disabled = true;
     status.textContent = '正在生成…';
     try {
@@ -31,6 +34,11 @@
     } finally {
       generateButton.disabled = false;
     }
+  };
+  generateButton.addEventListener('click', generate);
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    generate();
   });
 
   // On a phone selecting a long text is hard: one button copies all of it.

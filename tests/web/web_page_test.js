@@ -121,17 +121,49 @@ async function testSeeds(page) {
   check('without a seed two runs differ', unseeded[0] !== unseeded[1] && unseeded[0].length === 128);
 }
 
-// Presses "生成" and waits for the result; the box's text is its pieces' text.
+// In the page: readBox(box) scrolls a result box from its start to its end,
+// a little less than the pieces in the page at a time, as a user would, and
+// gives the text of every piece it saw, in order, with where each one ends;
+// `gaps` counts the places where a piece did not begin where the one before
+// it ended.
+const kReadBox = `
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  async function readBox(box) {
+    const seen = new Map();
+    box.scrollTop = 0;
+    await frame();
+    await frame();
+    for (let step = 0; step < 100000; ++step) {
+      const pieces = [...box.children].filter((child) => child.dataset.piece !== undefined);
+      for (const piece of pieces) seen.set(Number(piece.dataset.at), piece.textContent);
+      if (pieces.length === 0 || box.scrollTop + box.clientHeight >= box.scrollHeight - 1) break;
+      const last = pieces[pieces.length - 1];
+      const before = box.scrollTop;
+      box.scrollTop = Math.max(before + 1, last.offsetTop + last.offsetHeight - box.clientHeight / 2);
+      await frame();
+      await frame();
+    }
+    let text = '';
+    let gaps = 0;
+    const ends = [];
+    for (const [at, piece] of [...seen].sort((a, b) => a[0] - b[0])) {
+      if (at !== text.length) gaps += 1;
+      text += piece;
+      ends.push(text.length);
+    }
+    return { text, ends, gaps };
+  }`;
+
+// Presses "生成" and waits for the result; the box's text as a user scrolling
+// through it sees it.
 const kPress = `(async () => {
+  ${kReadBox}
   const button = document.getElementById('Button5');
-  button.click();
-  while (button.disabled) await new Promise((resolve) => setTimeout(resolve, 10));
-  await new Promise((resolve) => setTimeout(resolve, 200)); // the pieces after the first screenful
   const box = document.getElementById('Memo2');
-  const ends = [];
-  let at = 0;
-  for (const piece of box.children) ends.push(at += piece.textContent.length);
-  return { output: box.textContent, ends };
+  button.click();
+  while (button.disabled || box.hasAttribute('aria-busy')) await new Promise((resolve) => setTimeout(resolve, 10));
+  const { text, ends, gaps } = await readBox(box);
+  return { output: text, ends, gaps };
 })()`;
 
 async function testButton(page) {
@@ -179,6 +211,59 @@ async function testButton(page) {
     check(`the box's ${ends.length} pieces split no character`, ends.length > 1 && split.length === 0,
       split.slice(0, 5).join(' '));
   }
+  await testCopy(page, base, clusters);
+}
+
+// Select all and copy in the result box give the whole result, every piece
+// of it drawn or not, without a break between pieces; a selection from the
+// first piece, scrolled to the last one, copies exactly what lies between.
+async function testCopy(page, base, baseClusters) {
+  const repeats = 12000;
+  await page.evaluate(`document.getElementById('Memo1').value = ${JSON.stringify(base)}.repeat(${repeats});
+    document.getElementById('RadioButton4').click()`);
+  const { output, ends, gaps } = await page.evaluate(kPress);
+  check(`scrolling through the box shows each of its ${ends.length} pieces, one after the other`,
+    ends.length > 100 && gaps === 0, `${gaps} gaps`);
+  const { problem } = fillerPerCluster(Array(repeats / 3000).fill(baseClusters).flat(), output, 'mixed');
+  check('the text scrolled through is the whole result', problem === '', problem);
+
+  const key = async (key, code, commands = []) => {
+    for (const type of ['keyDown', 'keyUp']) {
+      await page.call('Input.dispatchKeyEvent', { type, key, code, modifiers: 2,
+        windowsVirtualKeyCode: code.charCodeAt(3), commands: type === 'keyDown' ? commands : [] });
+    }
+  };
+  const clipboard = () => page.evaluate('navigator.clipboard.readText()');
+  await page.evaluate(`navigator.clipboard.writeText(''); document.getElementById('Memo2').focus()`);
+  await key('a', 'KeyA');
+  await key('c', 'KeyC', ['copy']);
+  const copied = await clipboard();
+  check(`select all and copy in the box give the whole result (${output.length} units)`, copied === output,
+    `${copied.length} units copied`);
+
+  const partial = await page.evaluate(`(async () => {
+    ${kReadBox}
+    const box = document.getElementById('Memo2');
+    box.scrollTop = 0;
+    await frame();
+    const start = box.querySelector('[data-piece]').firstChild;
+    // From the first character after the first filler: 情 (a boundary inside 😀 would copy half of it).
+    getSelection().setBaseAndExtent(start, 2, start, 2);
+    box.scrollTop = box.scrollHeight;
+    for (let wait = 0; wait < 5; ++wait) { box.scrollTop = box.scrollHeight; await frame(); }
+    const pieces = box.querySelectorAll('[data-piece]');
+    const end = pieces[pieces.length - 1];
+    getSelection().extend(end.firstChild, end.textContent.length - 3);
+    await frame();
+    return { from: Number(start.parentNode.dataset.at) + 2, to: Number(end.dataset.at) + end.textContent.length - 3,
+      kept: start.isConnected };
+  })()`);
+  await key('c', 'KeyC', ['copy']);
+  const copiedPart = await clipboard();
+  check('a selection scrolled over many pieces copies what lies between its ends',
+    partial.kept && partial.to > output.length - 10 && copiedPart === output.slice(partial.from, partial.to),
+    `${JSON.stringify(partial)}: ${copiedPart.length} units`);
+  await page.evaluate('getSelection().removeAllRanges()');
 }
 
 // The page's main thread while ten million units are generated and shown in
@@ -188,6 +273,7 @@ async function testButton(page) {
 // input box is the browser's own text area; the text is handed over directly.)
 async function testResponsive(page) {
   const result = await page.evaluate(`(async () => {
+    ${kScratchBox}
     const text = '你好，hello😀'.repeat(1e6);
     text.charCodeAt(0); // the test's own text, made whole before it starts
     await new Promise((resolve) => setTimeout(resolve, 100));
@@ -198,9 +284,10 @@ async function testResponsive(page) {
     const timer = setInterval(() => { ticks += 1; }, 10);
     const parts = await Varnelo.generateParts(text, 'mixed');
     const ticksWhileGenerating = ticks;
-    const box = new OutputBox(document.getElementById('Memo2'));
+    const box = new OutputBox(scratchBox());
     await box.show(parts);
-    await new Promise((resolve) => setTimeout(resolve, 2000)); // the rest of the pieces
+    await box.complete;
+    box.element.remove();
     clearInterval(timer);
     observer.disconnect();
     return { units: text.length, length: box.value.length, ticksWhileGenerating, longest: Math.max(0, ...tasks) };
@@ -213,34 +300,73 @@ async function testResponsive(page) {
     `${result.ticksWhileGenerating} timer ticks`);
 }
 
+// In the page: a result box of its own, shaped as the page's, so that a test
+// does not share the page's box.
+const kScratchBox = `
+  function scratchBox() {
+    const element = document.createElement('div');
+    element.style.cssText = 'position: relative; height: 10rem; overflow-y: auto; white-space: pre-wrap; ' +
+      'overflow-wrap: anywhere; line-height: 1.5; width: 20rem';
+    return document.body.appendChild(element);
+  }`;
+
 // The box shows the start of a result while the rest is still coming, and
 // has all of it once the rest has come; a request that fails before its
 // first slice fails the box's show, as the page's error message needs.
 async function testFirstScreen(page) {
   const result = await page.evaluate(`(async () => {
+    ${kScratchBox}
+    ${kReadBox}
     let release;
     const held = new Promise((resolve) => { release = resolve; });
     const head = 'a1'.repeat(6000);
     const tail = 'b2'.repeat(6000);
     async function* parts() { yield head; await held; yield tail; }
-    // A box of its own: the one above may still be adding its pieces.
-    const box = new OutputBox(document.body.appendChild(document.createElement('div')));
+    const box = new OutputBox(scratchBox());
     await box.show(parts());
-    const early = { text: box.element.textContent, completed: box.completed };
+    const early = { text: box.element.textContent, completed: box.completed, busy: box.element.getAttribute('aria-busy') };
     release();
     const complete = await box.complete;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    const shown = box.element.textContent;
+    const shown = (await readBox(box.element)).text;
     const refused = await box.show(Varnelo.generateStream('a', 'digit', { seed: '18446744073709551616' }))
       .then(() => 'shown', (error) => error.name);
     box.element.remove();
     return { early, complete: complete === head + tail, text: shown === head + tail, refused };
   })()`);
   check('the first screenful shows before the rest of the result has come',
-    result.early.text.length > 0 && 'a1'.repeat(6000).startsWith(result.early.text) && !result.early.completed,
-    `${result.early.text.length} units shown`);
+    result.early.text.length > 0 && 'a1'.repeat(6000).startsWith(result.early.text) && !result.early.completed &&
+    result.early.busy === 'true', `${result.early.text.length} units shown`);
   check('then the box has the whole result', result.complete && result.text);
   check('a refused request fails the box\'s show', result.refused === 'RangeError', result.refused);
+}
+
+// A new result replaces one whose parts are still coming at once, and the
+// old one's later parts add nothing.
+async function testReplace(page) {
+  const result = await page.evaluate(`(async () => {
+    ${kScratchBox}
+    ${kReadBox}
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    const old = ['x1'.repeat(30000), 'y2'.repeat(30000), 'z3'.repeat(30000)];
+    async function* slowly() { yield old[0]; await held; yield old[1]; yield old[2]; }
+    const box = new OutputBox(scratchBox());
+    await box.show(slowly());
+    const replacement = ['你1好2'.repeat(5000), '世3界4'.repeat(5000)];
+    await box.show(replacement);
+    const shownFirst = box.element.querySelector('[data-piece]').textContent;
+    await box.complete;
+    release();
+    for (let wait = 0; wait < 10; ++wait) await frame();
+    const { text, gaps } = await readBox(box.element);
+    box.element.remove();
+    const whole = replacement.join('');
+    return { first: shownFirst.length > 0 && whole.startsWith(shownFirst), value: box.value === whole,
+      text: text === whole, gaps, busy: box.element.hasAttribute('aria-busy') };
+  })()`);
+  check('a new result replaces an unfinished one at once', result.first && !result.busy, JSON.stringify(result));
+  check('and the old one adds nothing after that', result.value && result.text && result.gaps === 0,
+    JSON.stringify(result));
 }
 
 async function testOffline(page, server, origin) {
@@ -449,6 +575,7 @@ async function main() {
     await testButton(page);
     await testResponsive(page);
     await testFirstScreen(page);
+    await testReplace(page);
     await testRefusals(page);
     await testSeededThenUnseeded(page, origin);
     await testCoreFailure();
