@@ -20,22 +20,15 @@ function(varnelo_skipped_test name reason)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
-# varnelo_add_test(NAME <name> SOURCES <files…> LIBS <targets…> [WIDGETS] [XSERVER] [TIMEOUT s]
-#                  [NOT_EMULATED <reason>])
+# varnelo_add_test(NAME <name> SOURCES <files…> LIBS <targets…> [WIDGETS] [XSERVER] [TIMEOUT s])
 # Every test runs in a UTF-8 locale. WIDGETS tests run on the offscreen platform;
-# XSERVER tests need a real X server and run under one xvfb-run. A NOT_EMULATED
-# test is built but skipped, for the reason given, in a build whose tests run
-# under an emulator (VarneloEmulator.cmake).
+# XSERVER tests need a real X server and run under one xvfb-run.
 function(varnelo_add_test)
-  cmake_parse_arguments(T "WIDGETS;XSERVER" "NAME;TIMEOUT;NOT_EMULATED" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;XSERVER" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   varnelo_strict_warnings(${T_NAME})
-  if(VARNELO_EMULATED AND T_NOT_EMULATED)
-    varnelo_skipped_test(${T_NAME} "${T_NOT_EMULATED}")
-    return()
-  endif()
   set(environment ${VARNELO_TEST_ENVIRONMENT})
   if(T_XSERVER)
     find_program(XVFB_RUN xvfb-run REQUIRED)

@@ -1,7 +1,6 @@
 // The window under an address-space limit: a "生成" or a paste that does not
 // fit changes neither box, says so in the window's message box, and the
 // window goes on working. The limit is this test process's own.
-#include "tests/support/Emulator.h"
 #include "textbox/TextBoxHost.h"
 #include "ui/TextBox.h"
 #include "ui/Unit1.h"
@@ -125,10 +124,6 @@ int main(int argc, char **argv)
               "limit");
     return 77;
 #endif
-    if (varnelo::test::UnderEmulator()) {
-        std::puts("SKIP: qemu-user keeps an address-space limit to itself");
-        return 77;
-    }
     QApplication application(argc, argv);
     TestWindowMemory test;
     return QTest::qExec(&test, argc, argv);
