@@ -41,8 +41,14 @@ snapshot() {
     iconv -f UTF-16LE -t UTF-8 "$work/$hive.reg" | tr -d '\r' >"$1.$hive"
   done
 }
-# The registry as lines "[key] value", so that a diff names the key.
-keyed() { awk '/^\[/ { key = $0; next } NF { print key, $0 }' "$1"; }
+# The registry as lines "[key] value", so that a diff names the key. Wine
+# rewrites the code pages under Nls\Codepage for the locale of whichever
+# program it started last (other tests run beside this one, some in Chinese):
+# they are Wine's, not the installer's.
+keyed() {
+  awk '/^\[/ { key = $0; next } NF { print key, $0 }' "$1" |
+    grep -v -F '\Control\Nls\Codepage] '
+}
 
 snapshot "$work/before"
 
