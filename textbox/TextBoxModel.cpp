@@ -257,8 +257,8 @@ void TextBoxModel::Replace(std::size_t from, std::size_t to, std::u16string_view
 {
     from = std::min(from, storage_.Size());
     to = std::clamp(to, from, storage_.Size());
-    const std::u16string removed = storage_.Text(from, to);
-    storage_.Replace(from, to, text, kind);
+    // The removed units as the undo history keeps them: copied once, not twice.
+    const std::u16string_view removed = storage_.Replace(from, to, text, kind);
     Changed(from, removed, text.size());
     caret_ = anchor_ = from + text.size();
     caretAtLineEnd_ = false;

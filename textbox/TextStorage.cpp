@@ -82,11 +82,12 @@ void TextStorage::SetTextWith(const TextWriter &write)
     history_.Clear();
 }
 
-void TextStorage::Replace(std::size_t from, std::size_t to, std::u16string_view text, EditKind kind)
+std::u16string_view TextStorage::Replace(std::size_t from, std::size_t to, std::u16string_view text,
+                                         EditKind kind)
 {
-    const std::u16string removed = Text(from, to);
-    Reserve(Size() - removed.size() + text.size());
-    const Recorded recorded = history_.Record(from, removed, text, kind);
+    Reserve(Size() - (to - from) + text.size());
+    // The history keeps the one copy of what goes.
+    const Recorded recorded = history_.Record(from, Text(from, to), text, kind);
     RawReplace(from, to, text);
     if (Change *change = Note(Change::Kind::Replaced)) {
         change->position = from;
@@ -95,6 +96,7 @@ void TextStorage::Replace(std::size_t from, std::size_t to, std::u16string_view 
     } else {
         history_.DropUndone();
     }
+    return history_.RemovedBy(recorded);
 }
 
 TextStorage::Change *TextStorage::Note(Change::Kind kind)

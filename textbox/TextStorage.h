@@ -58,8 +58,10 @@ public:
     void SetTextWith(const TextWriter &write);
     // Replaces [from, to) with text as an undoable edit; kind lets runs of
     // typing or deleting merge into one undo step.
-    void Replace(std::size_t from, std::size_t to, std::u16string_view text,
-                 EditKind kind = EditKind::Other);
+    // Returns the units removed, as the undo history keeps them: valid until
+    // the next change.
+    std::u16string_view Replace(std::size_t from, std::size_t to, std::u16string_view text,
+                                EditKind kind = EditKind::Other);
 
     UndoHistory &History() { return history_; }
     const UndoHistory &History() const { return history_; }

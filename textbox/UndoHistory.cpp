@@ -1,5 +1,7 @@
 #include "textbox/UndoHistory.h"
 
+#include <utility>
+
 namespace varnelo::textbox {
 
 bool UndoHistory::Merges(std::size_t position, std::u16string_view removed,
@@ -18,13 +20,12 @@ bool UndoHistory::Merges(std::size_t position, std::u16string_view removed,
 // Each way either gets all its memory before it changes anything, or changes
 // nothing: a string's append and insert, and a vector's push_back and insert
 // of elements that move without throwing, leave them as they were on failure.
-Recorded UndoHistory::Record(std::size_t position, std::u16string_view removed,
+Recorded UndoHistory::Record(std::size_t position, std::u16string removed,
                              std::u16string_view inserted, EditKind kind)
 {
     Recorded recorded{Recorded::Way::NewStep, removed.size(), position, end_, openKind_, open_};
     if (kind == EditKind::SameStep && done_ > 0 && done_ == end_) {
-        steps_[done_ - 1].push_back(
-            Edit{position, std::u16string(removed), std::u16string(inserted)});
+        steps_[done_ - 1].push_back(Edit{position, std::move(removed), std::u16string(inserted)});
         open_ = false;
         recorded.way = Recorded::Way::JoinedStep;
         return recorded;
@@ -47,7 +48,7 @@ Recorded UndoHistory::Record(std::size_t position, std::u16string_view removed,
         return recorded;
     }
     // What was undone stays behind the new step until DropUndone.
-    std::vector<Edit> step{Edit{position, std::u16string(removed), std::u16string(inserted)}};
+    std::vector<Edit> step{Edit{position, std::move(removed), std::u16string(inserted)}};
     steps_.insert(steps_.begin() + static_cast<std::ptrdiff_t>(done_), std::move(step));
     end_ = ++done_;
     openKind_ = kind;

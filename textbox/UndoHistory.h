@@ -37,7 +37,7 @@ struct Recorded {
 class UndoHistory {
 public:
     // Keeps an edit; if it cannot get the memory, throws and changes nothing.
-    Recorded Record(std::size_t position, std::u16string_view removed, std::u16string_view inserted,
+    Recorded Record(std::size_t position, std::u16string removed, std::u16string_view inserted,
                     EditKind kind);
     // The units the recorded edit removed, as kept here.
     std::u16string_view RemovedBy(const Recorded &recorded) const;
