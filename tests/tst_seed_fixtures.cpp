@@ -53,12 +53,23 @@ constexpr UnitName kUnits[] = {{TTextUnit::tuGrapheme, "grapheme"},
                                {TTextUnit::tuCodePoint, "code-point"}};
 
 // Short outputs are kept whole, as hexadecimal, so that a difference can be
-// read; longer ones as their length and 64-bit FNV-1a hash.
-std::string Digest(std::string_view bytes)
+// read; longer ones as their length and 64-bit FNV-1a hash. The window's
+// UTF-16 units count as their little-endian bytes, as the window holds them;
+// they are hashed where they lie, in plain loops that stay quick in the debug
+// build, since some outputs run to megabytes.
+std::string HashDigest(std::size_t size, std::uint64_t hash)
 {
     char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "fnv:%zu:%016llx", size,
+                  static_cast<unsigned long long>(hash));
+    return buffer;
+}
+
+std::string Digest(std::string_view bytes)
+{
     if (bytes.size() <= 48) {
         std::string hex = "hex:";
+        char buffer[4];
         for (const char byte : bytes) {
             std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(byte));
             hex += buffer;
@@ -66,23 +77,29 @@ std::string Digest(std::string_view bytes)
         return hex;
     }
     std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const char byte : bytes) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 0x100000001b3u;
-    }
-    std::snprintf(buffer, sizeof buffer, "fnv:%zu:%016llx", bytes.size(),
-                  static_cast<unsigned long long>(hash));
-    return buffer;
+    const auto *byte = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (const auto *end = byte + bytes.size(); byte != end; ++byte)
+        hash = (hash ^ *byte) * 0x100000001b3u;
+    return HashDigest(bytes.size(), hash);
 }
 
 std::string Digest(std::u16string_view units)
 {
-    std::string bytes; // little-endian, as the window holds them
-    for (const char16_t unit : units) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
+    if (units.size() <= 24) {
+        std::string bytes;
+        for (const char16_t unit : units) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        return Digest(bytes);
     }
-    return Digest(bytes);
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    const char16_t *unit = units.data();
+    for (const char16_t *end = unit + units.size(); unit != end; ++unit) {
+        hash = (hash ^ (*unit & 0xFFu)) * 0x100000001b3u;
+        hash = (hash ^ (*unit >> 8)) * 0x100000001b3u;
+    }
+    return HashDigest(units.size() * 2, hash);
 }
 
 const std::string &Cli()
