@@ -6,11 +6,11 @@
 # tests name their programs by absolute path), runs CTest as that user, then
 # removes the account, its home and the copy. What the tests left in the
 # account's home is listed.
-# Usage (as root): scripts/test-as-user.sh [preset]   (debug by default,
+# Usage (as root): scripts/test-as-user.sh [preset]   (release by default,
 # after scripts/test.sh has built it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=${1:-debug}
+preset=${1:-release}
 source=$PWD
 build=$source/build/$preset
 fail() {

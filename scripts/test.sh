@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what a build's tests need, builds with warnings as errors and runs
 # its tests.
-# Usage: scripts/test.sh [preset]   (debug by default; asan for the sanitizer
-# build; release for the optimised vector paths; windows for the MinGW-w64
+# Usage: scripts/test.sh [preset]   (release, the optimised build with its
+# vector paths, by default; debug; asan for the sanitizer build, which also
+# keeps the assertions of a debug build; windows for the MinGW-w64
 # build, whose tests run under Wine; web for the web edition, built into
 # build/web and tested in headless Chromium; arm64 for the arm64 edition,
 # cross-built, tested under qemu, then packaged and its package checked). Each
@@ -10,17 +11,17 @@
 # the arm64 edition's tools. .ci/run runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=${1:-debug}
+preset=${1:-release}
 case $preset in
   web | windows | arm64) scripts/setup.sh "$preset" ;;
   *) scripts/setup.sh test ;;
 esac
 if [ "$preset" = web ]; then
-  # The page against the debug build's varnelo-cli, byte for byte.
+  # The page against the release build's varnelo-cli, byte for byte.
   scripts/build-web.sh
-  cmake --preset debug >/dev/null
-  cmake --build --preset debug --target varnelo-cli
-  VARNELO_WEB_SITE=$PWD/build/web exec ctest --preset debug -R '^web_page$'
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target varnelo-cli
+  VARNELO_WEB_SITE=$PWD/build/web exec ctest --preset release -R '^web_page$'
 fi
 scripts/build.sh "$preset"
 if [ "$preset" = windows ]; then
