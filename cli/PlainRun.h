@@ -1,11 +1,14 @@
-// The fast way through UTF-8 text whose characters are each one code point
-// that joins nothing (ASCII, Latin-1, CJK ideographs): a filler after every
-// one, many characters at a time with vector shuffles, and no segmenter. Which
-// lead bytes qualify comes from the core's grapheme tables. Anything else, and
-// the character before it, is left to the caller's one-by-one way.
+// Plain characters in UTF-8: code points that join nothing (ASCII, Latin-1,
+// CJK ideographs), each a character of its own, which the vector paths take
+// many at a time without the segmenter. Which lead bytes may begin anything
+// else comes from the core's grapheme tables. Here too: restoring a run of
+// plain characters, each followed by its filler.
 #pragma once
 
+#include "interleave/GraphemeBreak.h"
 #include "interleave/Interleave.h"
+#include "interleave/LineBreak.h"
+#include "interleave/Utf8.h"
 
 #include <array>
 #include <cstddef>
@@ -23,38 +26,27 @@ struct ByteSet {
 // A set that holds every byte of `set` (and, were it too varied, some more).
 ByteSet MakeByteSet(const std::array<bool, 256> &set);
 
-// The input bytes, from the start of a character that begins a cluster of its
-// own, and the fillers left to use, as bytes.
-struct PlainRunInput {
-    const std::uint8_t *text;
-    std::size_t size;
-    const std::uint8_t *fillers;
-    std::size_t fillersLeft;
-};
+// The lead bytes that may begin a code point that is not plain (with code
+// points: a line break), and bytes never in valid UTF-8; continuation bytes
+// are not among them. As a table, and as a ByteSet.
+const std::array<bool, 256> &StoppingBytes(TTextUnit unit);
+const ByteSet &StoppingSet(TTextUnit unit);
 
-struct PlainRunResult {
-    std::size_t read = 0;    // whole characters, each followed by its filler in the output,
-                             // and line breaks dropped between them
-    std::size_t written = 0; // at most 2 * read
-    std::size_t fillers = 0; // fillers used: one per character read
-};
+// Whether the whole character at bytes, whose lead byte stops a run, is plain
+// after all: the lead byte's table speaks for all its characters, and most of
+// those behind a stopping lead byte (a fullwidth comma, an ideographic full
+// stop, a dash) are plain.
+inline bool IsPlainCharacter(const std::uint8_t *bytes, bool clusters)
+{
+    const std::uint8_t lead = bytes[0];
+    if (lead < 0xC2 || lead >= 0xF5)
+        return false;
+    const char32_t code = DecodeUtf8(bytes);
+    return !IsLineBreak(code) && (!clusters || detail::JoinsNothing(detail::PropertiesOf(code)));
+}
 
-// The fillers a run needs at hand to go on: at most one per input byte of a
-// block it looks at.
-inline constexpr std::size_t kPlainRunFillers = 32;
-
-// True if this processor has the vector path (x86-64 with AVX2).
+// True if this processor has the vector paths (x86-64 with AVX2 and BMI2).
 bool HasPlainRuns();
-
-// Interleaves characters that join nothing from the start of `input` on, for
-// as long as the character after each is one too (so that nothing later can
-// join it), at least 32 bytes of input remain, and kPlainRunFillers fillers
-// are left. With code points, every character but a line break qualifies.
-// With dropLineBreaks, CRs and LFs between two such characters are read and
-// dropped. Writes 16 bytes at a time: out must have room for 2 * input.size
-// bytes.
-PlainRunResult InterleavePlainRun(const PlainRunInput &input, std::uint8_t *out, TTextUnit unit,
-                                  bool dropLineBreaks);
 
 // An interleaved text, from the start of a cluster (after a filler), and the
 // bytes that may stand as fillers (one-byte characters only).

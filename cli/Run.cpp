@@ -87,7 +87,8 @@ int Run(const RunOptions &options)
     ProgressDisplay progress(TotalSize(inputs));
     // Buffers for the worst case of one chunk, allocated once and never cleared.
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
-    const auto processed = std::make_unique_for_overwrite<std::uint8_t[]>(2 * (kChunkBytes + 4));
+    const auto processed =
+        std::make_unique_for_overwrite<std::uint8_t[]>(2 * kChunkBytes + kProcessSlack);
 
     for (const std::string &input : inputs) {
         platform::File file;

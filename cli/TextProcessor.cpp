@@ -12,7 +12,8 @@ namespace varnelo::cli {
 
 TextProcessor::TextProcessor(ProcessOptions options)
     : options_(options), kind_(options.kind.value_or(TSuffixKind::skDigit)),
-      clusters_(options.unit != TTextUnit::tuCodePoint)
+      clusters_(options.unit != TTextUnit::tuCodePoint),
+      planner_({options.unit, options.keepLines, options.plainRuns})
 {
     if (options.kind) {
         for (const char16_t filler : FillerAlphabet(*options.kind))
@@ -34,16 +35,6 @@ std::optional<RestoreError> TextProcessor::Process(std::span<const std::uint8_t>
     return std::nullopt;
 }
 
-// Keeps the fillers not used yet and draws more behind them, in order.
-void TextProcessor::RefillFillers()
-{
-    const std::size_t left = fillerCount_ - nextFiller_;
-    std::memmove(fillers_.data(), fillers_.data() + nextFiller_, left);
-    DrawFillerBytes(kind_, fillers_.data() + left, kFillerBatch - left);
-    fillerCount_ = kFillerBatch;
-    nextFiller_ = 0;
-}
-
 void TextProcessor::PauseRunsAfter(std::size_t runBytes)
 {
     if (runBytes >= kShortRun) {
@@ -54,79 +45,30 @@ void TextProcessor::PauseRunsAfter(std::size_t runBytes)
     runPause_ = runPauseLength_;
 }
 
-std::uint8_t TextProcessor::NextFiller()
+// Keeps the fillers not used yet and draws more behind them, in order.
+void TextProcessor::RefillFillers()
 {
-    if (nextFiller_ == fillerCount_)
-        RefillFillers();
-    return fillers_[nextFiller_++];
+    const std::size_t left = fillerCount_ - nextFiller_;
+    std::memmove(fillers_.data(), fillers_.data() + nextFiller_, left);
+    DrawFillerBytes(kind_, fillers_.data() + left, kFillerBatch - left);
+    fillerCount_ = kFillerBatch;
+    nextFiller_ = 0;
 }
 
 std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::uint8_t *out)
 {
-    const std::uint8_t *const in = piece.data();
-    const std::size_t size = piece.size();
+    const bool vectors = options_.plainRuns && HasPlainRuns();
     std::uint8_t *write = out;
-    const bool plainRuns = options_.plainRuns && HasPlainRuns();
-    std::size_t at = 0;
-    while (at < size) {
-        const char32_t nextCode = DecodeUtf8(in + at);
-        const unsigned nextLength = Utf8SequenceLength(in[at]);
-        if (IsLineBreak(nextCode)) {
-            // Dropped, as if it were not there; or with --keep-lines it ends
-            // the line's last cluster and is copied without a filler.
-            if (options_.keepLines) {
-                if (open_)
-                    *write++ = NextFiller();
-                open_ = false;
-                cursor_ = {};
-                std::memcpy(write, in + at, nextLength);
-                write += nextLength;
-            }
-            at += nextLength;
-            continue;
-        }
-        const detail::GraphemeProperties properties =
-            clusters_ ? detail::PropertiesOf(nextCode) : detail::GraphemeProperties{};
-        if (open_ && (!clusters_ || cursor_.BreaksBefore(properties))) {
-            *write++ = NextFiller();
-            open_ = false;
-        }
-        if (!open_ && plainRuns && runPause_ > 0) {
-            --runPause_;
-        } else if (!open_ && plainRuns) {
-            // A cluster begins here: characters that join nothing go many at a time.
-            const std::size_t before = at;
-            for (;;) {
-                if (fillerCount_ - nextFiller_ < kPlainRunFillers)
-                    RefillFillers();
-                const PlainRunResult run = InterleavePlainRun(
-                    {in + at, size - at, fillers_.data() + nextFiller_, fillerCount_ - nextFiller_},
-                    write, options_.unit, !options_.keepLines);
-                at += run.read;
-                write += run.written;
-                nextFiller_ += run.fillers;
-                if (run.read == 0 || fillerCount_ - nextFiller_ >= kPlainRunFillers)
-                    break;
-            }
-            PauseRunsAfter(at - before);
-            if (at != before) {
-                // Each ended a cluster; the character after the last begins one.
-                cursor_ = {};
-                continue;
-            }
-        }
-        if (clusters_)
-            cursor_.Take(properties);
-        // Four bytes at once where the piece has them (out has room for
-        // them); the next character overwrites what is past this one.
-        if (at + 4 <= size)
-            std::memcpy(write, in + at, 4);
-        else
-            std::memcpy(write, in + at, nextLength);
-        write += nextLength;
-        at += nextLength;
-        open_ = true;
+    for (std::size_t at = 0; at < piece.size(); at += 64) {
+        if (fillerCount_ - nextFiller_ < 64)
+            RefillFillers();
+        const WordPlan plan = planner_.Plan(piece.data(), piece.size(), at);
+        const std::uint8_t *fillers = fillers_.data() + nextFiller_;
+        write += Weave(piece.data() + at, std::min<std::size_t>(64, piece.size() - at), plan,
+                       fillers, write, vectors);
+        nextFiller_ = static_cast<std::size_t>(fillers - fillers_.data());
     }
+    planner_.Settle(); // before the piece is gone
     return static_cast<std::size_t>(write - out);
 }
 
@@ -230,9 +172,11 @@ std::optional<RestoreError> TextProcessor::Finish(std::uint8_t *out, std::size_t
 {
     written = 0;
     if (options_.direction == Direction::Generate) {
-        if (open_)
-            out[written++] = NextFiller();
-        open_ = false;
+        if (planner_.Open()) { // the last character's filler
+            if (nextFiller_ == fillerCount_)
+                RefillFillers();
+            out[written++] = fillers_[nextFiller_++];
+        }
         return std::nullopt;
     }
     if (undecided_) { // the text ends every cluster: it was the filler

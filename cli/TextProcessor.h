@@ -4,12 +4,15 @@
 // request, a code point). Pieces hold whole, valid code points and may be cut
 // anywhere between them, also inside a cluster: what the segmenter knows goes
 // on to the next piece, and a cluster's filler is written once the next code
-// point (or the end) shows that the cluster is complete. The fillers come from
-// the core's generator in the order the window draws them, so that a seed
-// gives the window's result.
+// point (or the end) shows that the cluster is complete. Generating plans
+// where the fillers go 64 bytes at a time (WeavePlan), then writes them.
+// The fillers come from the core's generator in the order the window draws
+// them, so that a seed gives the window's result.
 #pragma once
 
 #include "cli/PlainRun.h"
+#include "cli/Weave.h"
+#include "cli/WeavePlan.h"
 #include "interleave/GraphemeBreak.h"
 #include "interleave/Interleave.h"
 #include "interleave/RandomSources.h"
@@ -25,13 +28,16 @@ namespace varnelo::cli {
 
 enum class Direction { Generate, Restore };
 
+// What Process may write past its result.
+inline constexpr std::size_t kProcessSlack = kWeaveSlack;
+
 struct ProcessOptions {
     Direction direction = Direction::Generate;
     std::optional<TSuffixKind> kind; // Generate: digits when unset; Restore: any kind
     bool keepLines = false;
     TTextUnit unit = TTextUnit::tuGrapheme;
-    // False: every code point through the segmenter, for the fuzz target that
-    // holds the plain runs to it.
+    // False: every code point through the segmenter, and no vector
+    // instructions, for the fuzz target that holds the fast ways to it.
     bool plainRuns = true;
 };
 
@@ -45,7 +51,8 @@ public:
     explicit TextProcessor(ProcessOptions options);
 
     // Writes the result for the next piece to out, which must hold
-    // 2 * piece.size() + 4 bytes, and sets written to the number of bytes.
+    // 2 * piece.size() + kProcessSlack bytes, and sets written to the number
+    // of bytes.
     std::optional<RestoreError> Process(std::span<const std::uint8_t> piece, std::uint8_t *out,
                                         std::size_t &written);
 
@@ -58,7 +65,6 @@ private:
     std::size_t Generate(std::span<const std::uint8_t> piece, std::uint8_t *out);
     std::optional<RestoreError> Restore(std::span<const std::uint8_t> piece, std::uint8_t *out,
                                         std::size_t &written);
-    std::uint8_t NextFiller();
     void PauseRunsAfter(std::size_t runBytes);
     void RefillFillers();
 
@@ -66,17 +72,18 @@ private:
     TSuffixKind kind_;
     bool clusters_;
 
-    // Where the text stands: the segmenter's memory, and whether the last
-    // cluster is still open (its filler not yet written, or not yet read).
-    detail::GraphemeCursor cursor_;
-    bool open_ = false;
-
-    // Fillers drawn ahead in bulk, as bytes (every filler is ASCII); unused
-    // ones at the end change nothing.
+    // Generating: where the text stands, and fillers drawn ahead in bulk, as
+    // bytes (every filler is ASCII); unused ones at the end change nothing.
+    WeavePlanner planner_;
     static constexpr std::size_t kFillerBatch = 4096;
-    std::array<std::uint8_t, kFillerBatch> fillers_{};
+    std::array<std::uint8_t, kFillerBatch + kWeaveSlack> fillers_{};
     std::size_t fillerCount_ = 0;
     std::size_t nextFiller_ = 0;
+
+    // Restoring: where the text stands, the segmenter's memory, and whether
+    // the last cluster is still open (its filler not yet read).
+    detail::GraphemeCursor cursor_;
+    bool open_ = false;
 
     // Where plain runs are short (emoji, Indic scripts), trying one at every
     // cluster costs more than it saves: after a run shorter than kShortRun

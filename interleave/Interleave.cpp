@@ -205,20 +205,12 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t ava
             return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(isCr, isSurrogate)));
         }
     };
-    const __m256i size = _mm256_set1_epi16(static_cast<short>(table.size));
-    const __m256i threshold = _mm256_set1_epi16(static_cast<short>(table.threshold));
-    const __m256i base = _mm256_set1_epi16(table.base);
-    const __m256i firstStep = _mm256_set1_epi16(table.firstStep);
-    const __m256i firstDelta = _mm256_set1_epi16(table.firstDelta);
-    const __m256i secondStep = _mm256_set1_epi16(table.secondStep);
-    const __m256i secondDelta = _mm256_set1_epi16(table.secondDelta);
-    constexpr std::uint64_t step = detail::kWyIncrement;
-
+    const detail::WideKind kind(table);
     std::size_t i = 0;
     // With clusters the next block's check also tells whether its first unit
     // may join this block: each block is checked once, one block ahead.
     unsigned care = Clusters ? careAt(0) : 0;
-    for (; i + kWideBlock <= count; i += kWideBlock, state += 4 * step) {
+    for (; i + kWideBlock <= count; i += kWideBlock, state += 4 * detail::kWyIncrement) {
         if constexpr (Clusters) {
             if (care != 0 || i + 2 * kWideBlock > available)
                 break; // the eight-unit path or the one-by-one path takes care of it
@@ -229,21 +221,8 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t ava
             break;
         }
         const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
-        const __m256i words =
-            _mm256_set_epi64x(static_cast<long long>(detail::WyMix(state + 3 * step)),
-                              static_cast<long long>(detail::WyMix(state + 2 * step)),
-                              static_cast<long long>(detail::WyMix(state + step)),
-                              static_cast<long long>(detail::WyMix(state)));
-        const __m256i accepted =
-            _mm256_cmpeq_epi16(_mm256_subs_epu16(threshold, _mm256_mullo_epi16(words, size)), zero);
-        const __m256i index = _mm256_mulhi_epu16(words, size);
-        __m256i fillers = _mm256_add_epi16(base, index);
-        if constexpr (Stepped) {
-            fillers = _mm256_add_epi16(
-                fillers, _mm256_and_si256(_mm256_cmpgt_epi16(index, firstStep), firstDelta));
-            fillers = _mm256_add_epi16(
-                fillers, _mm256_and_si256(_mm256_cmpgt_epi16(index, secondStep), secondDelta));
-        }
+        int rejected = 0;
+        const __m256i fillers = detail::SixteenFillers<Stepped>(kind, state, rejected);
         // unpack works within 128-bit halves; the permutes put the halves in order.
         const __m256i low = _mm256_unpacklo_epi16(units, fillers);
         const __m256i high = _mm256_unpackhi_epi16(units, fillers);
@@ -252,18 +231,13 @@ InterleavePlainWideBlocks(const char16_t *in, std::size_t count, std::size_t ava
                             _mm256_permute2x128_si256(low, high, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(target) + 1,
                             _mm256_permute2x128_si256(low, high, 0x31));
-        if (const int rejected = ~_mm256_movemask_epi8(accepted); rejected != 0)
+        if (rejected != 0)
             detail::ForEachRejectedLane(rejected,
                                         [&](unsigned lane) { replace(target + 2 * lane + 1); });
     }
     return i;
 }
 
-bool HasAvx2()
-{
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2;
-}
 #endif
 
 // Interleaves `input` from `progress.at` into `out` with the fillers of
@@ -327,7 +301,7 @@ std::size_t InterleaveSpan(std::u16string_view input, std::size_t to, Progress &
         if (!open && word % 4 == 0 && i + kBlock <= to) {
             const std::size_t before = i;
 #if defined(VARNELO_HAS_AVX2_PATH)
-            if (i + kWideBlock <= to && HasAvx2()) {
+            if (i + kWideBlock <= to && detail::HasWideFillers()) {
                 const std::uint64_t state = words.StateOfDraw(word / 4);
                 const char16_t *const in = input.data() + i;
                 const std::size_t done =

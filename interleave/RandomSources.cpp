@@ -9,6 +9,15 @@
 
 namespace varnelo {
 namespace detail {
+
+#if defined(VARNELO_HAS_WIDE_FILLERS)
+bool HasWideFillers()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 namespace {
 
 constexpr KindTable MakeTable(std::u16string_view alphabet, char16_t base,
@@ -130,6 +139,40 @@ std::u16string RandomDigitOrLetter()
 
 namespace {
 
+#if defined(VARNELO_HAS_WIDE_FILLERS)
+// Sixteen fillers at a time from four draws, from draw `word / 4` on, into
+// units of either width; returns how many.
+template <bool Stepped, typename Unit>
+__attribute__((target("avx2"))) std::size_t
+DrawWide(const detail::KindTable &table, detail::FillerStream &stream, Unit *Out, std::size_t Count)
+{
+    const detail::WideKind kind(table);
+    std::uint64_t word = stream.NextWord();
+    std::uint64_t state = stream.Words().StateOfDraw(word / 4);
+    std::size_t i = 0;
+    for (; i + detail::kWideFillerBlock <= Count; i += detail::kWideFillerBlock,
+                                                  word += detail::kWideFillerBlock,
+                                                  state += 4 * detail::kWyIncrement) {
+        int rejected = 0;
+        const __m256i fillers = detail::SixteenFillers<Stepped>(kind, state, rejected);
+        if constexpr (sizeof(Unit) == 1) {
+            // packus works within 128-bit halves: the low eight of each.
+            const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(fillers),
+                                                   _mm256_extracti128_si256(fillers, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), bytes);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + i), fillers);
+        }
+        if (rejected != 0)
+            detail::ForEachRejectedLane(rejected, [&](unsigned lane) {
+                Out[i + lane] = static_cast<Unit>(stream.Replacement(table));
+            });
+    }
+    stream.ContinueAt(word);
+    return i;
+}
+#endif
+
 // DrawFillers into units of either width (every filler is ASCII).
 template <typename Unit> void DrawInto(TSuffixKind Kind, Unit *Out, std::size_t Count)
 {
@@ -137,9 +180,15 @@ template <typename Unit> void DrawInto(TSuffixKind Kind, Unit *Out, std::size_t 
     const detail::KindTable &table = detail::TableFor(Kind);
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // One by one up to a draw's first word, then eight fillers from two draws at a time.
+    // One by one up to a draw's first word, then sixteen fillers from four
+    // draws or eight from two at a time.
     for (; i < Count && stream.NextWord() % 4 != 0; ++i)
         Out[i] = static_cast<Unit>(stream.Filler(table));
+#if defined(VARNELO_HAS_WIDE_FILLERS)
+    if (detail::HasWideFillers())
+        i += table.Stepped() ? DrawWide<true>(table, stream, Out + i, Count - i)
+                             : DrawWide<false>(table, stream, Out + i, Count - i);
+#endif
     if (i + detail::kFillerBlock <= Count) {
         const detail::VectorKind kind(table);
         std::uint64_t word = stream.NextWord();

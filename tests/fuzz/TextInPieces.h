@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline bool Process(cli::TextProcessor &processor, std::span<const std::uint8_t> piece, Bytes &out)
 {
     const std::size_t start = out.size();
-    out.resize(start + 2 * piece.size() + 4);
+    out.resize(start + 2 * piece.size() + cli::kProcessSlack);
     std::size_t written = 0;
     const bool failed = processor.Process(piece, out.data() + start, written).has_value();
     out.resize(start + (failed ? 0 : written));

@@ -130,7 +130,7 @@ Restored RestoreInPieces(cli::TextProcessor &processor, const Bytes &text, std::
         while (end < text.size() && (text[end] & 0xC0) == 0x80)
             ++end;
         const std::size_t start = restored.text.size();
-        restored.text.resize(start + 2 * (end - at) + 4);
+        restored.text.resize(start + 2 * (end - at) + cli::kProcessSlack);
         std::size_t written = 0;
         error = processor.Process(std::span(text).subspan(at, end - at),
                                   restored.text.data() + start, written);

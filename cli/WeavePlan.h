@@ -1,0 +1,71 @@
+// Where the fillers go in UTF-8 text, 64 bytes (a word of bits) at a time:
+// a bit for each byte that a filler goes before (the first byte of a
+// character that ends the one before it) and a bit for each byte that is
+// dropped (line breaks). Most of a text is code points that join nothing
+// (ASCII, CJK ideographs, most punctuation), each a character of its own:
+// their bits are the bits of their first bytes, found with vector compares.
+// Only where a code point may join a neighbour, and at the plain code point
+// just before it, does the segmenter's table step through them one by one.
+#pragma once
+
+#include "cli/PlainRun.h"
+#include "interleave/GraphemeBreak.h"
+#include "interleave/Interleave.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace varnelo::cli {
+
+struct PlanOptions {
+    TTextUnit unit = TTextUnit::tuGrapheme;
+    bool keepLines = false;
+    // False: every code point through the segmenter's table one by one, and
+    // no vector instructions, for the fuzz target that holds the fast way to it.
+    bool fastRuns = true;
+};
+
+struct WordPlan {
+    std::uint64_t fillerBefore = 0;
+    std::uint64_t dropped = 0;
+};
+
+class WeavePlanner {
+public:
+    explicit WeavePlanner(PlanOptions options);
+
+    // Plans piece[at, at + 64) (or to the piece's end). The piece holds whole
+    // code points of valid UTF-8; words are planned in order, each piece
+    // from its start, and Settle called at each piece's end.
+    WordPlan Plan(const std::uint8_t *piece, std::size_t size, std::size_t at);
+
+    // Works out what a later piece must know of this one.
+    void Settle();
+
+    // Whether a character is open: its filler still to be written.
+    bool Open() const { return afterPlain_ || state_ != detail::kTextStart; }
+
+private:
+    template <bool Clusters>
+    void PlanCodePoints(const std::uint8_t *word, unsigned count, WordPlan &plan,
+                        std::uint64_t characters, std::uint64_t stops);
+    bool ClassifyWithVectors(const std::uint8_t *word, std::uint64_t &leads, std::uint64_t &stops,
+                             std::uint64_t &lineBreaks) const;
+
+    PlanOptions options_;
+    bool vectors_;
+    const std::array<bool, 256> &stopping_; // StoppingBytes
+    const ByteSet &stoppingSet_;            // the same for vectors
+    // With clusters the segmenter's state; with code points kTextStart or
+    // not (a character is open).
+    detail::GraphemeState state_ = detail::kTextStart;
+    // Or: the text stands after the plain code point at lastPlain_, and the
+    // state after it is worked out only if needed.
+    bool afterPlain_ = false;
+    const std::uint8_t *lastPlain_ = nullptr;
+    // The bytes of a dropped line break that reach into the next word.
+    std::uint64_t carriedDrops_ = 0;
+};
+
+} // namespace varnelo::cli
