@@ -57,15 +57,27 @@ void TextProcessor::RefillFillers()
 
 std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::uint8_t *out)
 {
-    const bool vectors = options_.plainRuns && HasPlainRuns();
+    const std::uint8_t *const in = piece.data();
+    const std::size_t size = piece.size();
     std::uint8_t *write = out;
-    for (std::size_t at = 0; at < piece.size(); at += 64) {
+    std::size_t at = 0;
+    while (at < size) {
         if (fillerCount_ - nextFiller_ < 64)
             RefillFillers();
-        const WordPlan plan = planner_.Plan(piece.data(), piece.size(), at);
         const std::uint8_t *fillers = fillers_.data() + nextFiller_;
-        write += Weave(piece.data() + at, std::min<std::size_t>(64, piece.size() - at), plan,
-                       fillers, write, vectors);
+        // Whole words with vectors, as many as the fillers at hand allow
+        // (up to 64 a word); the rest one byte at a time.
+        const std::size_t words =
+            std::min((size - at) / 64, (fillerCount_ - nextFiller_) / 64);
+        if (options_.plainRuns && HasPlainRuns() && words > 0) {
+            write += WeaveWords(planner_, in + at, words, fillers, write);
+            at += 64 * words;
+        } else {
+            const WordPlan plan = planner_.Plan(in, size, at);
+            const std::size_t count = std::min<std::size_t>(64, size - at);
+            write += Weave(in + at, count, plan, fillers, write);
+            at += count;
+        }
         nextFiller_ = static_cast<std::size_t>(fillers - fillers_.data());
     }
     planner_.Settle(); // before the piece is gone

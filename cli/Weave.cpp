@@ -1,6 +1,7 @@
 #include "cli/Weave.h"
 
 #include "cli/VectorBytes.h"
+#include "interleave/LineBreak.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,7 +75,7 @@ constexpr Shuffles kShuffles = MakeShuffles();
 // next group writes over. Where each group's output and fillers begin comes from the
 // counts of the groups before it, summed for all at once, so that the groups
 // do not wait for each other. Advances out and fillers.
-__attribute__((target("avx2,bmi2"))) void WeaveWord(const std::uint8_t *text, std::uint64_t marks,
+__attribute__((target("avx2,bmi2"))) inline void WeaveWord(const std::uint8_t *text, std::uint64_t marks,
                                                     std::uint64_t dropped,
                                                     const std::uint8_t *&fillersAt,
                                                     std::uint8_t *&outAt)
@@ -115,22 +116,80 @@ __attribute__((target("avx2,bmi2"))) void WeaveWord(const std::uint8_t *text, st
     fillersAt = fillers + (usedThrough >> 56);
     outAt = out + (writtenThrough >> 56);
 }
+
+// The bits of 64 bytes that begin a code point, that begin one the
+// StoppingBytes name (as `set`), and that are CR or LF.
+struct WordBits {
+    std::uint64_t leads, stops, lineBreaks;
+};
+
+__attribute__((target("avx2"))) inline WordBits Classify(const std::uint8_t *word, __m256i high,
+                                                          __m256i low, bool lineBreaks)
+{
+    const __m256i first = vector::Load(word);
+    const __m256i second = vector::Load(word + 32);
+    WordBits bits{};
+    bits.leads = vector::LeadBits(first) | std::uint64_t{vector::LeadBits(second)} << 32;
+    bits.stops = bits.leads & (vector::InSet(first, high, low) |
+                               std::uint64_t{vector::InSet(second, high, low)} << 32);
+    if (lineBreaks) {
+        const __m256i carriageReturn = _mm256_set1_epi8(kCarriageReturn);
+        const __m256i lineFeed = _mm256_set1_epi8(kLineFeed);
+        const auto breaks = [&](__m256i bytes) __attribute__((target("avx2"))) {
+            return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+                _mm256_cmpeq_epi8(bytes, carriageReturn), _mm256_cmpeq_epi8(bytes, lineFeed))));
+        };
+        bits.lineBreaks = breaks(first) | std::uint64_t{breaks(second)} << 32;
+    }
+    return bits;
+}
 #endif
 
 } // namespace
 
-std::size_t Weave(const std::uint8_t *text, std::size_t count, const WordPlan &plan,
-                  const std::uint8_t *&fillers, std::uint8_t *out, bool vectors)
+#if defined(VARNELO_HAS_VECTOR_BYTES)
+__attribute__((target("avx2,bmi2"))) std::size_t WeaveWords(WeavePlanner &planner,
+                                                            const std::uint8_t *text,
+                                                            std::size_t words,
+                                                            const std::uint8_t *&fillers,
+                                                            std::uint8_t *out)
 {
     std::uint8_t *const start = out;
-#if defined(VARNELO_HAS_VECTOR_BYTES)
-    if (vectors && count == 64) {
-        WeaveWord(text, plan.fillerBefore, plan.dropped, fillers, out);
-        return static_cast<std::size_t>(out - start);
+    const __m256i high = vector::Broadcast(planner.StoppingVectorSet().high);
+    const __m256i low = vector::Broadcast(planner.StoppingVectorSet().low);
+    const bool lineBreaks = !planner.KeepsLines();
+    const bool clusters = planner.Clusters();
+    for (std::size_t at = 0; at < 64 * words; at += 64) {
+        const std::uint8_t *const word = text + at;
+        const WordBits bits = Classify(word, high, low, lineBreaks);
+        // A stop or two may be plain after all (a fullwidth comma behind a
+        // lead byte that also begins combining marks, say).
+        std::uint64_t stops = bits.stops & ~bits.lineBreaks;
+        for (int tries = 0; stops != 0 && tries < 2; ++tries) {
+            const auto stop = static_cast<unsigned>(__builtin_ctzll(stops));
+            if (stop > 60 || !IsPlainCharacter(word + stop, clusters))
+                break;
+            stops &= stops - 1;
+        }
+        WordPlan plan;
+        if (stops == 0 && planner.PlainReady()) {
+            // Plain code points only: a filler before each.
+            plan = {bits.leads & ~bits.lineBreaks, bits.lineBreaks};
+            if (plan.fillerBefore != 0)
+                planner.TakePlain(word + 63 - __builtin_clzll(plan.fillerBefore));
+        } else {
+            plan = planner.PlanClassified(word, 64, bits.leads, bits.stops, bits.lineBreaks);
+        }
+        WeaveWord(word, plan.fillerBefore, plan.dropped, fillers, out);
     }
-#else
-    (void)vectors;
+    return static_cast<std::size_t>(out - start);
+}
 #endif
+
+std::size_t Weave(const std::uint8_t *text, std::size_t count, const WordPlan &plan,
+                  const std::uint8_t *&fillers, std::uint8_t *out)
+{
+    std::uint8_t *const start = out;
     for (std::size_t group = 0; group < count; group += 8)
         WeaveGroup(text + group, static_cast<unsigned>(std::min<std::size_t>(8, count - group)),
                    static_cast<unsigned>((plan.fillerBefore >> group) & 0xFF),

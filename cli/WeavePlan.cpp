@@ -27,31 +27,6 @@ constexpr std::uint64_t LowBits(unsigned count)
     return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
-#if defined(VARNELO_HAS_VECTOR_BYTES)
-__attribute__((target("avx2"))) void ClassifyVector(const std::uint8_t *word, const ByteSet &set,
-                                                    bool lineBreaksDropped, std::uint64_t &leads,
-                                                    std::uint64_t &stops, std::uint64_t &lineBreaks)
-{
-    const __m256i first = vector::Load(word);
-    const __m256i second = vector::Load(word + 32);
-    leads = vector::LeadBits(first) | std::uint64_t{vector::LeadBits(second)} << 32;
-    const __m256i high = vector::Broadcast(set.high);
-    const __m256i low = vector::Broadcast(set.low);
-    stops = leads & (vector::InSet(first, high, low) |
-                     std::uint64_t{vector::InSet(second, high, low)} << 32);
-    lineBreaks = 0;
-    if (lineBreaksDropped) {
-        const __m256i carriageReturn = _mm256_set1_epi8(kCarriageReturn);
-        const __m256i lineFeed = _mm256_set1_epi8(kLineFeed);
-        const auto bits = [&](__m256i bytes) __attribute__((target("avx2")))
-        {
-            return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-                _mm256_cmpeq_epi8(bytes, carriageReturn), _mm256_cmpeq_epi8(bytes, lineFeed))));
-        };
-        lineBreaks = bits(first) | std::uint64_t{bits(second)} << 32;
-    }
-}
-#endif
 
 // CR and LF, and the separators (Control), may be line breaks.
 bool MayBeLineBreak(detail::GraphemeProperties properties)
@@ -63,23 +38,9 @@ bool MayBeLineBreak(detail::GraphemeProperties properties)
 } // namespace
 
 WeavePlanner::WeavePlanner(PlanOptions options)
-    : options_(options), vectors_(options.fastRuns && HasPlainRuns()),
-      stopping_(StoppingBytes(options.unit)), stoppingSet_(StoppingSet(options.unit))
+    : options_(options), stopping_(StoppingBytes(options.unit)),
+      stoppingSet_(StoppingSet(options.unit))
 {
-}
-
-bool WeavePlanner::ClassifyWithVectors(const std::uint8_t *word, std::uint64_t &leads,
-                                       std::uint64_t &stops, std::uint64_t &lineBreaks) const
-{
-#if defined(VARNELO_HAS_VECTOR_BYTES)
-    if (vectors_) {
-        ClassifyVector(word, stoppingSet_, !options_.keepLines, leads, stops, lineBreaks);
-        return true;
-    }
-#else
-    (void)word, (void)leads, (void)stops, (void)lineBreaks;
-#endif
-    return false;
 }
 
 WordPlan WeavePlanner::Plan(const std::uint8_t *piece, std::size_t size, std::size_t at)
@@ -87,17 +48,22 @@ WordPlan WeavePlanner::Plan(const std::uint8_t *piece, std::size_t size, std::si
     const std::uint8_t *const word = piece + at;
     const auto count = static_cast<unsigned>(std::min<std::size_t>(64, size - at));
     std::uint64_t leads = 0, stops = 0, lineBreaks = 0;
-    if (count < 64 || !ClassifyWithVectors(word, leads, stops, lineBreaks)) {
-        for (unsigned i = 0; i < count; ++i) {
-            const std::uint8_t byte = word[i];
-            const std::uint64_t bit = std::uint64_t{(byte & 0xC0) != 0x80} << i;
-            leads |= bit;
-            stops |= stopping_[byte] ? bit : 0;
-            lineBreaks |= !options_.keepLines && IsCrOrLf(byte) ? bit : 0;
-        }
+    for (unsigned i = 0; i < count; ++i) {
+        const std::uint8_t byte = word[i];
+        const std::uint64_t bit = std::uint64_t{(byte & 0xC0) != 0x80} << i;
+        leads |= bit;
+        stops |= stopping_[byte] ? bit : 0;
+        lineBreaks |= !options_.keepLines && IsCrOrLf(byte) ? bit : 0;
     }
     if (!options_.fastRuns) // every code point a stop: through the segmenter
         stops = leads, lineBreaks = 0;
+    return PlanClassified(word, count, leads, stops, lineBreaks);
+}
+
+WordPlan WeavePlanner::PlanClassified(const std::uint8_t *word, unsigned count,
+                                      std::uint64_t leads, std::uint64_t stops,
+                                      std::uint64_t lineBreaks)
+{
     // Dropped line breaks are no stops: they change nothing for the
     // characters around them.
     stops &= ~lineBreaks;

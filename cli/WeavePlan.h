@@ -40,6 +40,36 @@ public:
     // from its start, and Settle called at each piece's end.
     WordPlan Plan(const std::uint8_t *piece, std::size_t size, std::size_t at);
 
+    // The same for the `count` bytes at word, classified by the caller: the
+    // bits of the bytes that begin a code point, of those among them that
+    // StoppingBytes names, and of the line breaks that are dropped (CR, LF;
+    // none with keepLines).
+    WordPlan PlanClassified(const std::uint8_t *word, unsigned count, std::uint64_t leads,
+                            std::uint64_t stops, std::uint64_t lineBreaks);
+
+    // Whether a word without stops may go without the planner: nothing
+    // before it can join a plain code point. Then, for such a word (with
+    // line breaks dropped as classified), TakePlain with its last code point.
+    bool PlainReady() const
+    {
+        if (carriedDrops_ != 0 || !options_.fastRuns)
+            return false;
+        if (afterPlain_)
+            return true;
+        return options_.unit == TTextUnit::tuCodePoint
+                   ? state_ != detail::kTextStart
+                   : detail::kGraphemeAutomaton.breaksBeforePlain[state_];
+    }
+    void TakePlain(const std::uint8_t *last)
+    {
+        afterPlain_ = true;
+        lastPlain_ = last;
+    }
+
+    const ByteSet &StoppingVectorSet() const { return stoppingSet_; }
+    bool KeepsLines() const { return options_.keepLines; }
+    bool Clusters() const { return options_.unit == TTextUnit::tuGrapheme; }
+
     // Works out what a later piece must know of this one.
     void Settle();
 
@@ -50,11 +80,8 @@ private:
     template <bool Clusters>
     void PlanCodePoints(const std::uint8_t *word, unsigned count, WordPlan &plan,
                         std::uint64_t characters, std::uint64_t stops);
-    bool ClassifyWithVectors(const std::uint8_t *word, std::uint64_t &leads, std::uint64_t &stops,
-                             std::uint64_t &lineBreaks) const;
 
     PlanOptions options_;
-    bool vectors_;
     const std::array<bool, 256> &stopping_; // StoppingBytes
     const ByteSet &stoppingSet_;            // the same for vectors
     // With clusters the segmenter's state; with code points kTextStart or
