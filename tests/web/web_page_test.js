@@ -234,7 +234,11 @@ async function testCopy(page, base, baseClusters) {
     }
   };
   const clipboard = () => page.evaluate('navigator.clipboard.readText()');
-  await page.evaluate(`navigator.clipboard.writeText(''); document.getElementById('Memo2').focus()`);
+  // The clipboard emptied before the keys, not after: writeText settles later.
+  await page.evaluate(`(async () => {
+    await navigator.clipboard.writeText('');
+    document.getElementById('Memo2').focus();
+  })()`);
   await key('a', 'KeyA');
   await key('c', 'KeyC', ['copy']);
   const copied = await clipboard();
