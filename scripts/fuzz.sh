@@ -9,7 +9,9 @@ seconds=${1:-20}
 targets=(cli interleave keep_lines arguments textbox textbox_controller plain_runs)
 scripts/setup.sh fuzz
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+# The fuzz targets and what they link, not the whole tree (the window and the
+# tests have builds of their own).
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 share=$((seconds / ${#targets[@]}))
 [ "$share" -ge 1 ] || share=1
 scratch=$(mktemp -d)
