@@ -75,10 +75,9 @@ constexpr Shuffles kShuffles = MakeShuffles();
 // next group writes over. Where each group's output and fillers begin comes from the
 // counts of the groups before it, summed for all at once, so that the groups
 // do not wait for each other. Advances out and fillers.
-__attribute__((target("avx2,bmi2"))) inline void WeaveWord(const std::uint8_t *text, std::uint64_t marks,
-                                                    std::uint64_t dropped,
-                                                    const std::uint8_t *&fillersAt,
-                                                    std::uint8_t *&outAt)
+__attribute__((target("avx2,bmi2"))) inline void
+WeaveWord(const std::uint8_t *text, std::uint64_t marks, std::uint64_t dropped,
+          const std::uint8_t *&fillersAt, std::uint8_t *&outAt)
 {
     const std::uint8_t *const fillers = fillersAt;
     std::uint8_t *const out = outAt;
@@ -124,7 +123,7 @@ struct WordBits {
 };
 
 __attribute__((target("avx2"))) inline WordBits Classify(const std::uint8_t *word, __m256i high,
-                                                          __m256i low, bool lineBreaks)
+                                                         __m256i low, bool lineBreaks)
 {
     const __m256i first = vector::Load(word);
     const __m256i second = vector::Load(word + 32);
@@ -135,7 +134,8 @@ __attribute__((target("avx2"))) inline WordBits Classify(const std::uint8_t *wor
     if (lineBreaks) {
         const __m256i carriageReturn = _mm256_set1_epi8(kCarriageReturn);
         const __m256i lineFeed = _mm256_set1_epi8(kLineFeed);
-        const auto breaks = [&](__m256i bytes) __attribute__((target("avx2"))) {
+        const auto breaks = [&](__m256i bytes) __attribute__((target("avx2")))
+        {
             return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
                 _mm256_cmpeq_epi8(bytes, carriageReturn), _mm256_cmpeq_epi8(bytes, lineFeed))));
         };
@@ -148,11 +148,9 @@ __attribute__((target("avx2"))) inline WordBits Classify(const std::uint8_t *wor
 } // namespace
 
 #if defined(VARNELO_HAS_VECTOR_BYTES)
-__attribute__((target("avx2,bmi2"))) std::size_t WeaveWords(WeavePlanner &planner,
-                                                            const std::uint8_t *text,
-                                                            std::size_t words,
-                                                            const std::uint8_t *&fillers,
-                                                            std::uint8_t *out)
+__attribute__((target("avx2,bmi2"))) std::size_t
+WeaveWords(WeavePlanner &planner, const std::uint8_t *text, std::size_t words,
+           const std::uint8_t *&fillers, std::uint8_t *out)
 {
     std::uint8_t *const start = out;
     const __m256i high = vector::Broadcast(planner.StoppingVectorSet().high);

@@ -1,7 +1,6 @@
 #include "cli/WeavePlan.h"
 
 #include "cli/PlainRun.h"
-#include "cli/VectorBytes.h"
 #include "interleave/LineBreak.h"
 #include "interleave/Utf8.h"
 
@@ -13,9 +12,6 @@ namespace {
 using detail::GraphemeState;
 using detail::kTextStart;
 
-// With code points the only state besides the start: a character is open.
-constexpr GraphemeState kCharacterOpen = 1;
-
 constexpr bool IsCrOrLf(std::uint8_t byte)
 {
     return byte == kCarriageReturn || byte == kLineFeed;
@@ -26,7 +22,6 @@ constexpr std::uint64_t LowBits(unsigned count)
 {
     return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
-
 
 // CR and LF, and the separators (Control), may be line breaks.
 bool MayBeLineBreak(detail::GraphemeProperties properties)
@@ -60,9 +55,8 @@ WordPlan WeavePlanner::Plan(const std::uint8_t *piece, std::size_t size, std::si
     return PlanClassified(word, count, leads, stops, lineBreaks);
 }
 
-WordPlan WeavePlanner::PlanClassified(const std::uint8_t *word, unsigned count,
-                                      std::uint64_t leads, std::uint64_t stops,
-                                      std::uint64_t lineBreaks)
+WordPlan WeavePlanner::PlanClassified(const std::uint8_t *word, unsigned count, std::uint64_t leads,
+                                      std::uint64_t stops, std::uint64_t lineBreaks)
 {
     // Dropped line breaks are no stops: they change nothing for the
     // characters around them.
@@ -77,26 +71,13 @@ WordPlan WeavePlanner::PlanClassified(const std::uint8_t *word, unsigned count,
     return plan;
 }
 
-namespace {
-
-// Whether whatever came before cannot join a plain code point.
-template <bool Clusters> bool BreaksBeforePlain(GraphemeState state)
-{
-    if constexpr (Clusters)
-        return detail::kGraphemeAutomaton.breaksBeforePlain[state];
-    else
-        return state == kCharacterOpen;
-}
-
-template <bool Clusters> GraphemeState StateAfterPlain(const std::uint8_t *plain)
+template <bool Clusters> GraphemeState WeavePlanner::StateAfterPlain(const std::uint8_t *plain)
 {
     if constexpr (Clusters)
         return detail::StateAfterPlain(detail::PropertiesOf(DecodeUtf8(plain)));
     else
         return kCharacterOpen;
 }
-
-} // namespace
 
 // The members are copied into locals for the loop: the plan's words, written
 // in it, could alias them.

@@ -54,11 +54,9 @@ public:
     {
         if (carriedDrops_ != 0 || !options_.fastRuns)
             return false;
-        if (afterPlain_)
-            return true;
-        return options_.unit == TTextUnit::tuCodePoint
-                   ? state_ != detail::kTextStart
-                   : detail::kGraphemeAutomaton.breaksBeforePlain[state_];
+        return afterPlain_ ||
+               (options_.unit == TTextUnit::tuCodePoint ? BreaksBeforePlain<false>(state_)
+                                                        : BreaksBeforePlain<true>(state_));
     }
     void TakePlain(const std::uint8_t *last)
     {
@@ -77,6 +75,22 @@ public:
     bool Open() const { return afterPlain_ || state_ != detail::kTextStart; }
 
 private:
+    // With code points the only state besides the start: a character is open.
+    static constexpr detail::GraphemeState kCharacterOpen = 1;
+
+    // Whether what came before (in this state) cannot join a plain code point.
+    template <bool Clusters> static bool BreaksBeforePlain(detail::GraphemeState state)
+    {
+        if constexpr (Clusters)
+            return detail::kGraphemeAutomaton.breaksBeforePlain[state];
+        else
+            return state == kCharacterOpen;
+    }
+
+    // The state after the plain code point at `plain`, which began a character.
+    template <bool Clusters>
+    static detail::GraphemeState StateAfterPlain(const std::uint8_t *plain);
+
     template <bool Clusters>
     void PlanCodePoints(const std::uint8_t *word, unsigned count, WordPlan &plan,
                         std::uint64_t characters, std::uint64_t stops);
