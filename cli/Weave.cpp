@@ -182,6 +182,15 @@ WeaveWords(WeavePlanner &planner, const std::uint8_t *text, std::size_t words,
     }
     return static_cast<std::size_t>(out - start);
 }
+#else
+std::size_t WeaveWords(WeavePlanner &planner, const std::uint8_t *text, std::size_t words,
+                       const std::uint8_t *&fillers, std::uint8_t *out)
+{
+    std::uint8_t *const start = out;
+    for (std::size_t at = 0; at < 64 * words; at += 64)
+        out += Weave(text + at, 64, planner.Plan(text, 64 * words, at), fillers, out);
+    return static_cast<std::size_t>(out - start);
+}
 #endif
 
 std::size_t Weave(const std::uint8_t *text, std::size_t count, const WordPlan &plan,

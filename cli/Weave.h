@@ -20,10 +20,11 @@ inline constexpr std::size_t kWeaveSlack = 16;
 std::size_t Weave(const std::uint8_t *text, std::size_t count, const WordPlan &plan,
                   const std::uint8_t *&fillers, std::uint8_t *out);
 
-// Plans and writes text[0, 64 * words) with vectors, which the processor
-// must have (HasPlainRuns), taking the fillers as Weave does (up to 64 a
-// word). It may read 8 bytes past the fillers it takes, and write
-// kWeaveSlack bytes past its result.
+// Plans and writes text[0, 64 * words), taking the fillers as Weave does (up
+// to 64 a word): on x86-64 with vectors, which the processor must have
+// (HasPlainRuns), elsewhere a word at a time with Plan and Weave. It may read
+// 8 bytes past the fillers it takes, and write kWeaveSlack bytes past its
+// result.
 std::size_t WeaveWords(WeavePlanner &planner, const std::uint8_t *text, std::size_t words,
                        const std::uint8_t *&fillers, std::uint8_t *out);
 

@@ -28,17 +28,10 @@ else
   scripts/setup.sh package
 fi
 
-# The flags a Debian package build uses (stack protector, fortified libc calls,
-# read-only relocations, immediate binding), less the debug information, which
-# the package strips anyway. The preset's -O3 comes after -O2 and wins.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-cxxflags=$(sed -E 's/(^| )-g( |$)/ /' <<<"$cxxflags")
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-
+source scripts/deb-build-flags.sh
+# A build already made with these flags (the arm64 tests') is packed as it is.
 cmake --preset "$preset" -B "$build" -DVARNELO_BUILD_TESTS=OFF -DVARNELO_BUILD_BENCH=OFF \
-  -DVARNELO_MAN_PAGES=ON "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
-  >/dev/null
+  -DVARNELO_MAN_PAGES=ON "${deb_build_flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/varnelo_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

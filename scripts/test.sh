@@ -23,6 +23,13 @@ if [ "$preset" = web ]; then
   cmake --build --preset release --target varnelo-cli
   VARNELO_WEB_SITE=$PWD/build/web exec ctest --preset release -R '^web_page$'
 fi
+if [ "$preset" = arm64 ]; then
+  # With the package's flags, so that scripts/package.sh below packs this build
+  # instead of compiling it all again; the tests on, whatever the package left.
+  export DEB_HOST_ARCH=arm64
+  source scripts/deb-build-flags.sh
+  cmake --preset arm64 -DVARNELO_BUILD_TESTS=ON "${deb_build_flags[@]}" >/dev/null
+fi
 scripts/build.sh "$preset"
 if [ "$preset" = windows ]; then
   # The zip and the installer, which the tests install under Wine, and the
@@ -34,7 +41,7 @@ if [ "$preset" = windows ]; then
 fi
 if [ "$preset" = arm64 ]; then
   ctest --preset arm64 -j 2
-  scripts/package.sh --arch arm64
-  exec scripts/check-arm64-deb.sh
+  scripts/package.sh --arch arm64 build/arm64
+  exec scripts/check-arm64-deb.sh "$(ls build/arm64/varnelo_*_arm64.deb)"
 fi
 ctest --preset "$preset" -j 2
