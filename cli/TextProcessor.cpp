@@ -67,8 +67,7 @@ std::size_t TextProcessor::Generate(std::span<const std::uint8_t> piece, std::ui
         const std::uint8_t *fillers = fillers_.data() + nextFiller_;
         // Whole words with vectors, as many as the fillers at hand allow
         // (up to 64 a word); the rest one byte at a time.
-        const std::size_t words =
-            std::min((size - at) / 64, (fillerCount_ - nextFiller_) / 64);
+        const std::size_t words = std::min((size - at) / 64, (fillerCount_ - nextFiller_) / 64);
         if (options_.plainRuns && HasPlainRuns() && words > 0) {
             write += WeaveWords(planner_, in + at, words, fillers, write);
             at += 64 * words;
