@@ -85,7 +85,7 @@ private:
     detail::GraphemeCursor cursor_;
     bool open_ = false;
 
-    // Where plain runs are short (emoji, Indic scripts), trying one at every
+    // Restoring: where plain runs are short (emoji, Indic scripts), trying one at every
     // cluster costs more than it saves: after a run shorter than kShortRun
     // bytes, the next clusters go one by one, twice as many after each short
     // run in a row (from kFirstRunPause up to kLongestRunPause).
